@@ -1,0 +1,22 @@
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "control/run_state.h"
+#include "files/file_system.h"
+
+namespace qx {
+
+/// Runs one whole command line: args holds the program name and the
+/// arguments as main() gets them; qx_g_defined tells whether the environment
+/// defines QX_G. Everything the run prints goes to console; the result is
+/// the exit code.
+int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
+           file_system& files, std::ostream& console, clock_function clock);
+
+/// The real clock: seconds since the epoch.
+std::int64_t system_clock_now();
+
+}  // namespace qx

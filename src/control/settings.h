@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace qx {
+
+// Option bits of settings::option_flags. Bits only ever accumulate; bit
+// 0x0200 and the bits from 0x1000 up are never set.
+enum : std::uint16_t {
+  OPT_BIN = 0x0001,            // wrap each part in an AUTOBIN "#BIN#" header
+  OPT_UPLOAD_SINGLE = 0x0002,  // all output into one common upload file
+  OPT_RANGE = 0x0004,          // write only the parts marked in part_wanted
+  OPT_SEND = 0x0008,           // a send command ahead of each part
+  OPT_PAD = 0x0010,            // filler between back-to-back BIN files
+  OPT_DOS83 = 0x0020,          // 8.3 names; set by default, never cleared
+  OPT_SEND2 = 0x0040,          // two-line send command
+  OPT_NODATE = 0x0080,         // do not restore the rebuilt file's time
+  OPT_KEEP = 0x0100,           // keep mode of combining (companion files)
+  OPT_SAMEDIR = 0x0400,        // rebuild into the directory of the parts
+  OPT_SHELL = 0x0800,          // machine-readable shell-mode lines
+};
+
+/// Text buffers of the settings hold at most this many characters.
+inline constexpr std::size_t text_limit = 279;
+
+/// The program-wide settings, filled from QX_G and the command line before
+/// any file is touched. Splitting and combining change a few fields.
+struct settings {
+  std::uint16_t option_flags = OPT_DOS83;
+  bool lang_german = true;
+  bool new_format = true;
+  bool quiet = false;
+  std::string send_cmd;
+  std::string send_cmd_file;
+  std::string upload_name;
+  std::string line_sep = "\r";  // only ever "\r", "\n" or "\r\n"
+
+  bool has(std::uint16_t bits) const { return (option_flags & bits) != 0; }
+};
+
+}  // namespace qx

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qx {
+
+/// An open file. Operations report failure through their result and never
+/// throw; a failed operation leaves errno as the system set it.
+class file {
+ public:
+  virtual ~file() = default;
+
+  /// Reads up to n bytes at the current position: the count read, 0 at the
+  /// end of the file, -1 on error.
+  virtual std::int64_t read(void* data, std::size_t n) = 0;
+  /// Writes all n bytes at the current position; a short write is a failure.
+  virtual bool write(const void* data, std::size_t n) = 0;
+  /// Writes n bytes at offset without moving the current position.
+  virtual bool write_at(std::int64_t offset, const void* data,
+                        std::size_t n) = 0;
+  /// Moves the current position to offset bytes from the start.
+  virtual bool seek(std::int64_t offset) = 0;
+  /// The file's length in bytes, -1 on error.
+  virtual std::int64_t size() = 0;
+  /// Flushes the file's data to the disk.
+  virtual bool sync() = 0;
+  /// The modification time in seconds since the epoch.
+  virtual std::optional<std::int64_t> modification_time() = 0;
+  virtual bool set_modification_time(std::int64_t seconds) = 0;
+  /// Closes the file, reporting an error the system kept back until now.
+  /// Destroying an open file closes it silently.
+  virtual bool close() = 0;
+};
+
+enum class entry_kind { regular, directory, other };
+
+struct directory_entry {
+  std::string name;
+  entry_kind kind;
+};
+
+/// The file services the program takes from the platform. Abstract so that
+/// tests can make any operation fail; posix_file_system is the real one.
+class file_system {
+ public:
+  virtual ~file_system() = default;
+
+  virtual std::unique_ptr<file> open_read(const std::string& path) = 0;
+  /// Opens path for reading and writing, creating it or emptying it first.
+  virtual std::unique_ptr<file> create(const std::string& path) = 0;
+  /// Like create, but fails when anything of that name exists.
+  virtual std::unique_ptr<file> create_new(const std::string& path) = 0;
+  /// Renames from to to, replacing a file that to names.
+  virtual bool rename(const std::string& from, const std::string& to) = 0;
+  virtual bool remove(const std::string& path) = 0;
+  /// Makes the directory's entries (a rename, a new file) durable.
+  virtual bool sync_directory(const std::string& dir) = 0;
+  /// What path names, following links; nullopt when nothing is there.
+  virtual std::optional<entry_kind> kind(const std::string& path) = 0;
+  /// The entries of dir ("" is the current directory), without "." and
+  /// "..", in no particular order; nullopt when dir cannot be read.
+  virtual std::optional<std::vector<directory_entry>> list_directory(
+      const std::string& dir) = 0;
+};
+
+}  // namespace qx

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+/// A path split into drive, directory, name and extension.
+struct path_parts {
+  std::string drive;  // "c:" or empty
+  std::string dir;    // up to and including the last "\" or "/"
+  std::string name;
+  std::string ext;    // with its leading dot, or empty
+};
+
+/// Splits a path by the DOS rules: leading spaces skipped, only the first 80
+/// characters count; drive is the first two characters when the second is
+/// ":"; dir is what follows up to and including the last "\" or "/", cut to
+/// 65 characters; name is the rest up to the extension, cut to 8; ext is the
+/// last "." of the last component and what follows, cut to 4, empty when
+/// that component has no dot. A last component "." or ".." belongs to dir.
+/// These cuts give the names the program forms and shows.
+path_parts split_path(std::string_view path);
+
+/// The same split with no cut at all: for paths that are opened.
+path_parts split_path_uncut(std::string_view path);
+
+}  // namespace qx

@@ -1,0 +1,156 @@
+#include "files/posix_file_system.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+
+namespace qx {
+namespace {
+
+class posix_file final : public file {
+ public:
+  explicit posix_file(int fd) : fd_(fd) {}
+  ~posix_file() override {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  std::int64_t read(void* data, std::size_t n) override {
+    for (;;) {
+      ssize_t got = ::read(fd_, data, n);
+      if (got >= 0) return got;
+      if (errno != EINTR) return -1;
+    }
+  }
+
+  bool write(const void* data, std::size_t n) override {
+    auto* p = static_cast<const char*>(data);
+    while (n > 0) {
+      ssize_t put = ::write(fd_, p, n);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      p += put;
+      n -= static_cast<std::size_t>(put);
+    }
+    return true;
+  }
+
+  bool write_at(std::int64_t offset, const void* data,
+                std::size_t n) override {
+    auto* p = static_cast<const char*>(data);
+    while (n > 0) {
+      ssize_t put = ::pwrite(fd_, p, n, offset);
+      if (put < 0 && errno == EINTR) continue;
+      if (put <= 0) return false;
+      p += put;
+      n -= static_cast<std::size_t>(put);
+      offset += put;
+    }
+    return true;
+  }
+
+  bool seek(std::int64_t offset) override {
+    return ::lseek(fd_, offset, SEEK_SET) == offset;
+  }
+
+  std::int64_t size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return -1;
+    return st.st_size;
+  }
+
+  bool sync() override { return ::fsync(fd_) == 0; }
+
+  std::optional<std::int64_t> modification_time() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return st.st_mtim.tv_sec;
+  }
+
+  bool set_modification_time(std::int64_t seconds) override {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;  // the access time stays
+    times[1].tv_sec = static_cast<time_t>(seconds);
+    times[1].tv_nsec = 0;
+    return ::futimens(fd_, times) == 0;
+  }
+
+  bool close() override {
+    int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+std::unique_ptr<file> open_with(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  return std::make_unique<posix_file>(fd);
+}
+
+}  // namespace
+
+std::unique_ptr<file> posix_file_system::open_read(const std::string& path) {
+  std::unique_ptr<file> f = open_with(path, O_RDONLY);
+  return f;
+}
+
+std::unique_ptr<file> posix_file_system::create(const std::string& path) {
+  return open_with(path, O_RDWR | O_CREAT | O_TRUNC);
+}
+
+std::unique_ptr<file> posix_file_system::create_new(const std::string& path) {
+  return open_with(path, O_RDWR | O_CREAT | O_EXCL);
+}
+
+bool posix_file_system::rename(const std::string& from,
+                               const std::string& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool posix_file_system::remove(const std::string& path) {
+  return ::unlink(path.c_str()) == 0;
+}
+
+bool posix_file_system::sync_directory(const std::string& dir) {
+  int fd = ::open(dir.empty() ? "." : dir.c_str(),
+                  O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+std::optional<entry_kind> posix_file_system::kind(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (S_ISREG(st.st_mode)) return entry_kind::regular;
+  if (S_ISDIR(st.st_mode)) return entry_kind::directory;
+  return entry_kind::other;
+}
+
+std::optional<std::vector<directory_entry>> posix_file_system::list_directory(
+    const std::string& dir) {
+  std::string where = dir.empty() ? "." : dir;
+  DIR* d = ::opendir(where.c_str());
+  if (d == nullptr) return std::nullopt;
+  std::vector<directory_entry> entries;
+  while (struct dirent* e = ::readdir(d)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    std::string full = where + "/" + name;
+    std::optional<entry_kind> k = kind(full);
+    entries.push_back({name, k.value_or(entry_kind::other)});
+  }
+  ::closedir(d);
+  return entries;
+}
+
+}  // namespace qx

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "files/file_system.h"
+
+namespace qx {
+
+/// The file services on POSIX system calls.
+class posix_file_system final : public file_system {
+ public:
+  std::unique_ptr<file> open_read(const std::string& path) override;
+  std::unique_ptr<file> create(const std::string& path) override;
+  std::unique_ptr<file> create_new(const std::string& path) override;
+  bool rename(const std::string& from, const std::string& to) override;
+  bool remove(const std::string& path) override;
+  bool sync_directory(const std::string& dir) override;
+  std::optional<entry_kind> kind(const std::string& path) override;
+  std::optional<std::vector<directory_entry>> list_directory(
+      const std::string& dir) override;
+};
+
+}  // namespace qx

@@ -1,0 +1,70 @@
+#include "support/run_capture.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <sstream>
+#include <stdexcept>
+
+#include "control/run.h"
+#include "files/posix_file_system.h"
+
+extern char** environ;
+
+namespace qx::testing {
+
+run_result run_in_process(const std::vector<std::string>& args, bool english,
+                          std::int64_t now, file_system* files) {
+  posix_file_system real;
+  std::vector<std::string> argv{"qx"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::ostringstream console;
+  int code = run_qx(argv, english, files ? *files : real, console,
+                    [now] { return now; });
+  return {code, console.str()};
+}
+
+run_result run_binary(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env) {
+  std::vector<std::string> words{QX_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<std::string> vars;
+  for (const char* keep : {"PATH", "HOME", "TZ"})
+    if (const char* v = std::getenv(keep)) vars.push_back(std::string(keep) + "=" + v);
+  for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
+
+  std::vector<char*> argv, envp;
+  for (auto& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+
+  int pipe_fds[2];
+  if (::pipe(pipe_fds) != 0) throw std::runtime_error("pipe");
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
+  pid_t pid;
+  int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
+                         envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipe_fds[1]);
+  if (rc != 0) throw std::runtime_error("posix_spawn");
+  std::string output;
+  char buf[65536];
+  for (;;) {
+    ssize_t got = ::read(pipe_fds[0], buf, sizeof buf);
+    if (got <= 0) break;
+    output.append(buf, static_cast<std::size_t>(got));
+  }
+  ::close(pipe_fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return {code, output};
+}
+
+}  // namespace qx::testing

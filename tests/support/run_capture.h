@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/file_system.h"
+
+namespace qx::testing {
+
+struct run_result {
+  int exit_code;
+  std::string output;  // every byte the run printed
+};
+
+/// Runs a command line in this process (args without the program name) in
+/// the current directory, with the clock fixed at now (seconds since epoch).
+run_result run_in_process(const std::vector<std::string>& args,
+                          bool english = false, std::int64_t now = 952689600,
+                          file_system* files = nullptr);
+
+/// Runs build/qx as a child process in the current directory. env holds
+/// extra environment variables (QX_G among them) on top of PATH, HOME, TZ.
+run_result run_binary(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env = {});
+
+}  // namespace qx::testing

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qx::testing {
+
+/// A fresh empty folder that the test works in: the constructor makes it
+/// the current directory, the destructor goes back and removes it.
+class scratch_dir {
+ public:
+  scratch_dir();
+  ~scratch_dir();
+  scratch_dir(const scratch_dir&) = delete;
+  scratch_dir& operator=(const scratch_dir&) = delete;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+  std::string previous_;
+};
+
+/// Whole-file helpers for fixtures, relative to the current directory.
+void write_file(const std::string& name, std::string_view bytes);
+std::string read_file(const std::string& name);
+bool file_exists(const std::string& name);
+/// The names in a directory, sorted.
+std::vector<std::string> list_files(const std::string& dir = ".");
+/// Sets a file's modification time (seconds since the epoch).
+void set_mtime(const std::string& name, std::int64_t seconds);
+std::int64_t get_mtime(const std::string& name);
+
+}  // namespace qx::testing
