@@ -1,3 +1,4 @@
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -7,6 +8,9 @@
 #include "files/posix_file_system.h"
 
 int main(int argc, char** argv) {
+  // A file size limit makes writes fail with EFBIG, which the run reports
+  // like a full disk, instead of killing the process mid-file.
+  std::signal(SIGXFSZ, SIG_IGN);
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv, argv + argc);
   qx::posix_file_system files;

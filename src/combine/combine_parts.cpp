@@ -1,0 +1,352 @@
+#include "combine/combine_parts.h"
+
+#include <array>
+#include <cstdio>
+#include <memory>
+
+#include "combine/part_lookup.h"
+#include "combine/target_name.h"
+#include "files/filetime.h"
+#include "files/path_parts.h"
+#include "files/streams.h"
+#include "format/crc.h"
+#include "format/part_reader.h"
+
+namespace qx {
+namespace {
+
+enum : std::uint8_t { PART_OK = 0, PART_MISSING = 1, PART_BAD_CRC = 2 };
+
+constexpr std::size_t copy_block = 1 << 18;
+
+class part_combiner {
+ public:
+  part_combiner(run_state& run, const part_set_location& location)
+      : run_(run), location_(location) {
+    path_parts opened = split_path_uncut(location.open_base);
+    parts_dir_ = opened.drive + opened.dir;
+  }
+
+  [[noreturn]] void run_all() {
+    part_status_.fill(PART_OK);
+    unsigned k = 1;
+    do {
+      take_part(k);
+      ++k;
+    } while (k <= part_count_);
+    finish();
+  }
+
+ private:
+  bool keep() const { return run_.settings.has(OPT_KEEP); }
+
+  void mark(unsigned k, std::uint8_t status) {
+    part_status_[0] = 1;
+    part_status_[k] = status;
+  }
+
+  // A damaged or foreign part goes at once, unless keep mode holds it.
+  void discard(unsigned k, std::uint8_t status) {
+    mark(k, status);
+    part_file_.reset();
+    if (!keep()) run_.files.remove(found_.open_path);
+  }
+
+  [[noreturn]] void stop(int message, const std::string& arg, int code) {
+    part_file_.reset();
+    run_.fail(message, arg, code);
+  }
+
+  // Removes the temporary file of a run that cannot go on.
+  void drop_temp() {
+    temp_out_.reset();
+    temp_file_.reset();
+    if (!temp_name_.empty()) run_.files.remove(temp_name_);
+  }
+
+  [[noreturn]] void stop_dropping_temp(int message, const std::string& arg,
+                                       int code) {
+    drop_temp();
+    stop(message, arg, code);
+  }
+
+  void take_part(unsigned k) {
+    part_status_[k] = PART_OK;
+    std::optional<found_file> found = find_part(run_.files, location_, k);
+    if (found) part_file_ = run_.files.open_read(found->open_path);
+    if (!found || !part_file_) {
+      if (k == 1) stop(100, location_.shown_base + upper_part_suffix(1), 1);
+      mark(k, PART_MISSING);
+      return;
+    }
+    found_ = *found;
+    found_parts_[k] = found_.open_path;
+    input_stream in(*part_file_);
+
+    switch (read_part_style(in)) {
+      case part_style::not_a_part_file:
+        if (read_failed(in, k)) return;
+        if (k == 1) stop(101, found_.shown_path, 13);
+        discard(k, PART_MISSING);
+        return;
+      case part_style::old_style:
+        take_old_part(in, k);
+        break;
+      case part_style::new_style:
+        take_new_part(in, k);
+        break;
+    }
+    part_file_.reset();
+  }
+
+  // A part that cannot be read is not known to be bad: it is listed for
+  // fetching again but stays on disk.
+  bool read_failed(input_stream& in, unsigned k) {
+    if (!in.failed()) return false;
+    if (k == 1 && temp_name_.empty())
+      stop(100, location_.shown_base + upper_part_suffix(1), 1);
+    mark(k, PART_MISSING);
+    part_file_.reset();
+    return true;
+  }
+
+  void take_old_part(input_stream& in, unsigned k) {
+    run_.settings.new_format = false;
+    old_part_header h = read_old_part_header(in);
+    bool fits = h.part_number == static_cast<int>(k) && h.part_count > 0;
+    if (fits && part_count_ == 0)
+      part_count_ = static_cast<unsigned>(h.part_count);
+    else if (h.part_count != static_cast<int>(part_count_))
+      fits = false;
+    if (read_failed(in, k)) return;
+    if (!fits) {
+      if (k == 1) stop(101, found_.shown_path, 13);
+      discard(k, PART_MISSING);
+      return;
+    }
+    if (k == 1) {
+      std::optional<std::string> name = read_old_part_name(in);
+      if (read_failed(in, k)) return;
+      if (!name) stop(101, found_.shown_path, 13);
+      start_output(*name);
+    } else {
+      skip_old_part_name(in);
+    }
+
+    std::uint16_t crc16 = 0;
+    copy_data(in, INT64_MAX, nullptr, &crc16);
+    if (read_failed(in, k)) return;
+    if (crc16 != h.data_crc) {
+      discard(k, PART_BAD_CRC);
+      return;
+    }
+    if (k == part_count_ && !part_status_[0])
+      dos_time_ = read_old_part_time(in);
+  }
+
+  void take_new_part(input_stream& in, unsigned k) {
+    run_.settings.new_format = true;
+    if (k == 1) header_ = part_header{};
+    switch (read_part_header(in, header_)) {
+      case header_result::not_a_part_file:
+        if (read_failed(in, k)) return;
+        stop(101, found_.shown_path, 13);
+      case header_result::corrupted_header:
+        if (read_failed(in, k)) return;
+        discard(k, PART_BAD_CRC);
+        if (k == 1) stop(105, found_.shown_path, 13);
+        return;
+      case header_result::accepted:
+        break;
+    }
+    if (k == 1) {
+      // A header that passes its CRC but names no usable set is refused
+      // like a damaged one, and the part stays.
+      if (header_.part_count == 0 || header_.part_count > 255 ||
+          header_.split_size <= 0)
+        stop(105, found_.shown_path, 13);
+      part_count_ = header_.part_count;
+      reference_ = header_;
+      timestamp_text_ = header_.timestamp_text;
+      start_output(header_.file_name);
+    } else if (header_.part_number != k ||
+               header_.part_count != part_count_ ||
+               header_.file_name != reference_.file_name ||
+               header_.timestamp_text != reference_.timestamp_text ||
+               header_.split_size != reference_.split_size ||
+               header_.total_length != reference_.total_length) {
+      discard(k, PART_MISSING);
+      return;
+    }
+
+    std::int64_t size = reference_.split_size;
+    if (k == part_count_) {
+      std::int64_t rest = reference_.total_length % reference_.split_size;
+      if (rest != 0) size = rest;
+    }
+    std::uint32_t part_acc = 0xFFFFFFFFu;
+    copy_data(in, size, &part_acc, nullptr);
+    part_trailer trailer = read_part_trailer(in, part_acc);
+    if (read_failed(in, k)) return;
+    last_whole_crc_ = trailer.whole_file_crc;
+    if (~part_acc != trailer.part_crc) discard(k, PART_BAD_CRC);
+  }
+
+  // Copies up to size data bytes (fewer at the end of the part) into the
+  // temporary file, folding them into the requested checksums and always
+  // into the whole-file CRC.
+  std::int64_t copy_data(input_stream& in, std::int64_t size,
+                         std::uint32_t* crc32_acc, std::uint16_t* crc16) {
+    std::int64_t done = 0;
+    std::uint32_t acc = 0xFFFFFFFFu;
+    while (done < size) {
+      std::span<const std::uint8_t> block = in.next_block(
+          static_cast<std::size_t>(std::min<std::int64_t>(size - done, copy_block)));
+      if (block.empty()) break;
+      acc = crc32_fold(acc, block.data(), block.size());
+      if (crc16 != nullptr) *crc16 = crc16_fold(*crc16, block.data(), block.size());
+      temp_out_->write(block);
+      done += static_cast<std::int64_t>(block.size());
+    }
+    if (crc32_acc != nullptr) *crc32_acc = acc;
+    whole_crc_ = crc32_combine(whole_crc_, ~acc, static_cast<std::uint64_t>(done));
+    written_ += done;
+    if (temp_out_->failed()) stop_dropping_temp(106, temp_name_, 7);
+    return done;
+  }
+
+  void start_output(const std::string& header_name) {
+    target_name_ = target_name_of(header_name, location_.shown_base,
+                                  run_.settings.upload_name);
+    temp_name_ = temporary_name_of(target_name_);
+    if (run_.settings.has(OPT_SAMEDIR)) temp_name_ = parts_dir_ + temp_name_;
+    temp_file_ = run_.files.create(temp_name_);
+    if (!temp_file_) {
+      std::string name = temp_name_;
+      temp_name_.clear();
+      stop(106, name, 7);
+    }
+    temp_out_ = std::make_unique<output_stream>(*temp_file_, 1 << 20);
+    run_.messages.msg_arg1 = found_.shown_path;
+    run_.show_message(107);
+  }
+
+  [[noreturn]] void finish() {
+    // Everything written reaches the disk before the file takes its name.
+    bool written_ok = temp_out_->flush();
+    temp_out_.reset();
+    written_ok = written_ok && temp_file_->sync();
+    written_ok = temp_file_->close() && written_ok;
+    temp_file_.reset();
+    if (!written_ok) stop_dropping_temp(106, temp_name_, 7);
+
+    if (part_status_[0]) report_failure();
+
+    // The whole-file CRC is checked while every part is still there.
+    if (run_.settings.new_format && whole_crc_ != last_whole_crc_) {
+      drop_temp();
+      run_.show_message(108);
+      run_.end_run(14);
+    }
+    finish_file();
+  }
+
+  [[noreturn]] void report_failure() {
+    run_.files.remove(temp_name_);
+    run_.messages.msg_arg1 = target_name_;
+    run_.show_message(110);
+    unsigned listed = 0;
+    for (unsigned j = 1; j <= part_count_; ++j) {
+      if (part_status_[j] == PART_OK) continue;
+      if (listed % 16 == 0) run_.show_message(12);
+      char entry[8];
+      std::snprintf(entry, sizeof entry, " %02x%s", j,
+                    part_status_[j] == PART_MISSING ? " " : "*");
+      run_.messages.msg_arg1 = entry;
+      run_.show_message(111);
+      ++listed;
+    }
+    if ((listed - 1) % 16 != 0) run_.show_message(12);
+    run_.show_message(112);
+    run_.end_run(12);
+  }
+
+  [[noreturn]] void finish_file() {
+    if (run_.settings.has(OPT_SAMEDIR)) target_name_ = parts_dir_ + target_name_;
+    // The rename replaces a file of the target name in one step, so that
+    // at every moment either the old file or the complete new one is there.
+    if (!run_.files.rename(temp_name_, target_name_))
+      stop_dropping_temp(15, target_name_, 7);
+    temp_name_.clear();
+    path_parts target = split_path_uncut(target_name_);
+    run_.files.sync_directory(target.drive + target.dir);
+
+    if (!run_.settings.has(OPT_NODATE) &&
+        set_filetime(run_.files, target_name_, dos_time_, timestamp_text_) !=
+            filetime_result::ok) {
+      run_.messages.msg_arg1 = target_name_;
+      run_.show_message(201);
+    }
+    if (keep()) move_first_companion(target);
+    for (unsigned j = 1; j <= part_count_; ++j) {
+      // A part whose name the rebuilt file took is the rebuilt file now.
+      if (found_parts_[j] != target_name_) run_.files.remove(found_parts_[j]);
+      if (keep()) {
+        if (std::optional<found_file> companion = find_set_file(
+                run_.files, companion_base(), lower_part_suffix(j),
+                upper_part_suffix(j)))
+          run_.files.remove(companion->open_path);
+      }
+    }
+    run_.messages.msg_arg1 = target_name_;
+    run_.messages.msg_arg2 = std::to_string(written_);
+    run_.show_message(109);
+    run_.end_run(0);
+  }
+
+  // Companion files of keep mode: ".name.b01" beside the parts.
+  part_set_location companion_base() const {
+    path_parts shown = split_path_uncut(location_.shown_base);
+    path_parts opened = split_path_uncut(location_.open_base);
+    return {shown.drive + shown.dir + "." + shown.name,
+            opened.drive + opened.dir + "." + shown.name};
+  }
+
+  void move_first_companion(const path_parts& target) {
+    std::optional<found_file> companion =
+        find_set_file(run_.files, companion_base(), ".b01", ".B01");
+    if (companion)
+      run_.files.rename(companion->open_path, target.drive + target.dir +
+                                                  "." + target.name +
+                                                  target.ext);
+  }
+
+  run_state& run_;
+  part_set_location location_;
+  std::string parts_dir_;
+  std::array<std::uint8_t, 256> part_status_{};
+  std::array<std::string, 256> found_parts_;
+  unsigned part_count_ = 0;
+  part_header header_;
+  part_header reference_;
+  std::string timestamp_text_;
+  std::uint32_t dos_time_ = 0;
+  std::string target_name_;
+  std::string temp_name_;
+  std::unique_ptr<file> temp_file_;
+  std::unique_ptr<output_stream> temp_out_;
+  std::unique_ptr<file> part_file_;
+  found_file found_;
+  std::uint32_t whole_crc_ = 0;  // finished CRC-32 of the data so far
+  std::uint32_t last_whole_crc_ = 0;
+  std::int64_t written_ = 0;
+};
+
+}  // namespace
+
+void combine_parts(run_state& run, const part_set_location& location) {
+  part_combiner combiner(run, location);
+  combiner.run_all();
+}
+
+}  // namespace qx

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "combine/combine_parts.h"
+#include "files/file_system.h"
+
+namespace qx {
+
+/// A file of a part set as it was found on disk.
+struct found_file {
+  std::string open_path;   // the file that was found: opened and deleted
+  std::string shown_path;  // how messages name it
+};
+
+/// ".b%02x" and ".B%02X" of part k.
+std::string lower_part_suffix(unsigned k);
+std::string upper_part_suffix(unsigned k);
+
+/// Finds base + suffix: under the exact lower-case suffix, then the exact
+/// upper-case one, then a case-insensitive match of the lower-case name in
+/// its directory. Messages name the file by the upper-case form only when
+/// that exact name was found.
+std::optional<found_file> find_set_file(file_system& files,
+                                        const part_set_location& base,
+                                        const std::string& lower_suffix,
+                                        const std::string& upper_suffix);
+
+std::optional<found_file> find_part(file_system& files,
+                                    const part_set_location& base, unsigned k);
+
+}  // namespace qx

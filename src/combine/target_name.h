@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+namespace qx {
+
+/// The name a set is rebuilt under: only the name and extension of the
+/// name its header carries, reduced to 8.3 form (the parts' own base name
+/// when that leaves nothing), then placed by upload_name: a directory when
+/// it ends in "\" or "/", else the name itself.
+std::string target_name_of(const std::string& header_name,
+                           const std::string& parts_base_name,
+                           const std::string& upload_name);
+
+/// The temporary name beside the target: the character after the last "."
+/// of its file name becomes "$" ("demo.$xt", "readme.$").
+std::string temporary_name_of(const std::string& target);
+
+}  // namespace qx

@@ -1,0 +1,115 @@
+#include "files/streams.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qx {
+
+input_stream::input_stream(file& f, std::size_t buffer_size)
+    : file_(f), buffer_(buffer_size) {}
+
+bool input_stream::refill() {
+  if (failed_) return false;
+  std::int64_t got = file_.read(buffer_.data(), buffer_.size());
+  if (got < 0) failed_ = true;
+  if (got <= 0) return false;
+  pos_ = 0;
+  end_ = static_cast<std::size_t>(got);
+  file_pos_ += got;
+  return true;
+}
+
+std::span<const std::uint8_t> input_stream::next_block(std::size_t max) {
+  if (pos_ == end_ && !refill()) return {};
+  std::size_t n = std::min(max, end_ - pos_);
+  std::span<const std::uint8_t> block(buffer_.data() + pos_, n);
+  pos_ += n;
+  return block;
+}
+
+std::size_t input_stream::read(void* out, std::size_t n) {
+  auto* dest = static_cast<std::uint8_t*>(out);
+  std::size_t done = 0;
+  while (done < n) {
+    std::span<const std::uint8_t> block = next_block(n - done);
+    if (block.empty()) break;
+    std::memcpy(dest + done, block.data(), block.size());
+    done += block.size();
+  }
+  return done;
+}
+
+bool input_stream::seek(std::int64_t offset) {
+  if (failed_) return false;
+  // A target inside the buffer needs no system call.
+  std::int64_t buffer_start = file_pos_ - static_cast<std::int64_t>(end_);
+  if (offset >= buffer_start && offset <= file_pos_) {
+    pos_ = static_cast<std::size_t>(offset - buffer_start);
+    return true;
+  }
+  if (!file_.seek(offset)) {
+    failed_ = true;
+    return false;
+  }
+  pos_ = end_ = 0;
+  file_pos_ = offset;
+  return true;
+}
+
+output_stream::output_stream(file& f, std::size_t buffer_size)
+    : file_(f), capacity_(buffer_size) {
+  buffer_.reserve(capacity_);
+}
+
+void output_stream::write(const void* data, std::size_t n) {
+  if (failed_) return;
+  auto* p = static_cast<const std::uint8_t*>(data);
+  if (buffer_.size() + n <= capacity_) {
+    buffer_.insert(buffer_.end(), p, p + n);
+    return;
+  }
+  if (!flush()) return;
+  if (n < capacity_) {
+    buffer_.insert(buffer_.end(), p, p + n);
+    return;
+  }
+  if (!file_.write(p, n)) {
+    failed_ = true;
+    return;
+  }
+  file_pos_ += static_cast<std::int64_t>(n);
+}
+
+void output_stream::patch(std::int64_t offset, const void* data,
+                          std::size_t n) {
+  if (failed_) return;
+  auto* p = static_cast<const std::uint8_t*>(data);
+  // The part of the field still in the buffer is changed there, the rest
+  // in the file.
+  std::int64_t end = offset + static_cast<std::int64_t>(n);
+  if (end > file_pos_) {
+    std::int64_t from = std::max(offset, file_pos_);
+    std::memcpy(buffer_.data() + (from - file_pos_), p + (from - offset),
+                static_cast<std::size_t>(end - from));
+  }
+  if (offset < file_pos_) {
+    std::size_t in_file =
+        static_cast<std::size_t>(std::min(end, file_pos_) - offset);
+    if (!file_.write_at(offset, p, in_file)) failed_ = true;
+  }
+}
+
+bool output_stream::flush() {
+  if (failed_) return false;
+  if (!buffer_.empty()) {
+    if (!file_.write(buffer_.data(), buffer_.size())) {
+      failed_ = true;
+      return false;
+    }
+    file_pos_ += static_cast<std::int64_t>(buffer_.size());
+    buffer_.clear();
+  }
+  return true;
+}
+
+}  // namespace qx

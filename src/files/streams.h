@@ -1,0 +1,88 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "files/file_system.h"
+
+namespace qx {
+
+/// Reads a file front to back through one large buffer. A read error is
+/// sticky: from then on the stream yields nothing and failed() is true.
+class input_stream {
+ public:
+  static constexpr std::size_t default_buffer = 1 << 20;
+
+  explicit input_stream(file& f, std::size_t buffer_size = default_buffer);
+
+  /// The next byte, or -1 at the end of the file or after an error.
+  int get() {
+    if (pos_ == end_ && !refill()) return -1;
+    return buffer_[pos_++];
+  }
+
+  /// The next up to max bytes, straight from the buffer; empty at the end of
+  /// the file or after an error. Valid until the next call on the stream.
+  std::span<const std::uint8_t> next_block(std::size_t max);
+
+  /// Reads up to n bytes into out; fewer only at the end or on an error.
+  std::size_t read(void* out, std::size_t n);
+
+  /// Moves to offset bytes from the start of the file.
+  bool seek(std::int64_t offset);
+
+  /// Offset of the next byte to be read.
+  std::int64_t position() const {
+    return file_pos_ - static_cast<std::int64_t>(end_ - pos_);
+  }
+  bool failed() const { return failed_; }
+
+ private:
+  bool refill();
+
+  file& file_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+  std::int64_t file_pos_ = 0;  // file offset just past the buffered bytes
+  bool failed_ = false;
+};
+
+/// Writes a file through a buffer; large blocks go straight to the file. A
+/// write error is sticky: later writes are dropped and failed() is true.
+class output_stream {
+ public:
+  static constexpr std::size_t default_buffer = 1 << 16;
+
+  explicit output_stream(file& f, std::size_t buffer_size = default_buffer);
+
+  void write(const void* data, std::size_t n);
+  void write(std::string_view text) { write(text.data(), text.size()); }
+  void write(std::span<const std::uint8_t> block) {
+    write(block.data(), block.size());
+  }
+
+  /// Overwrites n bytes written before at offset (a field filled in late).
+  void patch(std::int64_t offset, const void* data, std::size_t n);
+
+  /// Offset at which the next byte will be written.
+  std::int64_t position() const {
+    return file_pos_ + static_cast<std::int64_t>(buffer_.size());
+  }
+
+  /// Hands the buffered bytes to the file; false once any write failed.
+  bool flush();
+  bool failed() const { return failed_; }
+
+ private:
+  file& file_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t capacity_;
+  std::int64_t file_pos_ = 0;  // file offset of buffer_[0]
+  bool failed_ = false;
+};
+
+}  // namespace qx

@@ -1,0 +1,56 @@
+#include "format/autobin.h"
+
+#include <cstdio>
+
+namespace qx {
+
+std::string bin_title_line(const std::string& line_sep, unsigned part_number,
+                           unsigned part_count, const std::string& header_name,
+                           std::int32_t split_size) {
+  char numbers[80];
+  std::snprintf(numbers, sizeof numbers, "Part %02Xh of %02Xh of \"",
+                part_number, part_count);
+  char size[40];
+  std::snprintf(size, sizeof size, "\" (splitsize %ld):",
+                static_cast<long>(split_size));
+  return line_sep + line_sep + numbers + header_name + size + line_sep +
+         line_sep;
+}
+
+std::string bin_signature_line(const std::string& line_sep) {
+  return "<QX2.00g/20000310 by VORNIK>" + line_sep;
+}
+
+std::string bin_line(std::int64_t length, std::uint32_t dos_time,
+                     const std::string& name) {
+  char fields[64];
+  std::snprintf(fields, sizeof fields, "#BIN#%lld#|00000#$%08X#",
+                static_cast<long long>(length), dos_time);
+  return fields + name + "\r";
+}
+
+std::size_t bin_crc_field_offset(const std::string& bin_line) {
+  return bin_line.find("#|") + 2;
+}
+
+std::string bin_crc_field(std::uint16_t crc) {
+  char field[8];
+  std::snprintf(field, sizeof field, "%05u", static_cast<unsigned>(crc));
+  return field;
+}
+
+std::string bin_padding(std::int64_t bin_offset) {
+  std::int64_t remaining = 256 - bin_offset;
+  std::string padding;
+  if (remaining <= 0) return padding;
+  while (remaining > 80) {
+    padding.append(79, ' ');
+    padding += '\r';
+    remaining -= 80;
+  }
+  padding.append(static_cast<std::size_t>(remaining - 1), ' ');
+  padding += '\r';
+  return padding;
+}
+
+}  // namespace qx

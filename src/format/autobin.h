@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace qx {
+
+// The AUTOBIN block in front of a part: an optional title line, the
+// signature line and the "#BIN#" line that announces length, CRC-16, date
+// and name of the bytes behind it.
+
+/// "<sep><sep>Part 03h of 05h of "name" (splitsize 5000):<sep><sep>".
+std::string bin_title_line(const std::string& line_sep, unsigned part_number,
+                           unsigned part_count, const std::string& header_name,
+                           std::int32_t split_size);
+
+/// "<QX2.00g/20000310 by VORNIK>" and the line separator.
+std::string bin_signature_line(const std::string& line_sep);
+
+/// "#BIN#<length>#|00000#$<date>#<name>\r": the CRC field is left at five
+/// zeros and filled in once the bytes behind the line are known. The line
+/// ends in a lone CR whatever the line separator is.
+std::string bin_line(std::int64_t length, std::uint32_t dos_time,
+                     const std::string& name);
+
+/// Offset of the five-digit CRC field within a bin_line.
+std::size_t bin_crc_field_offset(const std::string& bin_line);
+
+/// The CRC field: five decimal digits with leading zeros.
+std::string bin_crc_field(std::uint16_t crc);
+
+/// Filler behind a part in a common upload file, so that about 256 bytes
+/// separate the end of one part from the next "#BIN#": P = 256 - bin_offset
+/// bytes of space lines ended by CR, none when P <= 0.
+std::string bin_padding(std::int64_t bin_offset);
+
+}  // namespace qx

@@ -1,0 +1,99 @@
+#include "format/part_file.h"
+
+#include <cassert>
+#include <cstdio>
+
+#include "format/byte_order.h"
+#include "format/crc.h"
+
+namespace qx {
+
+std::string part_file_name(const std::string& base, unsigned k) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ".b%02x", k & 0xFFu);
+  return base + suffix;
+}
+
+std::string part_header_text(const part_header& header) {
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "%02X\n%02X\n%ld\n%ld\n",
+                static_cast<unsigned>(header.part_number),
+                static_cast<unsigned>(header.part_count),
+                static_cast<long>(header.split_size),
+                static_cast<long>(header.total_length));
+  std::string text = ">QX<\n";
+  text += numbers;
+  text += header.file_name;
+  text += '\n';
+  text += header.timestamp_text;
+  text += '\n';
+  text += part_signature_line;
+  assert(text.size() < part_header_buffer);
+  return text;
+}
+
+std::string part_header_bytes(const part_header& header) {
+  std::string bytes = part_header_text(header);
+  bytes += '\0';
+  std::uint16_t crc = crc16_fold(0, bytes.data(), bytes.size());
+  char line[8];
+  std::snprintf(line, sizeof line, "%04X\n", crc);
+  return bytes + line;
+}
+
+std::string part_trailer_bytes(std::uint32_t whole_file_acc,
+                               std::uint32_t part_acc) {
+  char line[24];
+  std::snprintf(line, sizeof line, "%08X\n", ~whole_file_acc);
+  part_acc = crc32_fold(part_acc, line, 9);
+  std::snprintf(line + 9, sizeof line - 9, "%08X\n", ~part_acc);
+  return std::string(line, 18);
+}
+
+std::string old_part_header_bytes(std::uint32_t part_count,
+                                  std::uint32_t part_number,
+                                  const std::string& file_name, bool last_part,
+                                  std::uint32_t dos_time,
+                                  std::uint16_t data_crc) {
+  // The length byte counts the name, its NUL and the time of the last part.
+  assert(file_name.size() + 5 <= 0xFF);
+  std::string bytes;
+  append_u16_le(bytes, 0x6569);
+  bytes += static_cast<char>(part_count & 0xFF);
+  bytes += static_cast<char>(part_number & 0xFF);
+  append_u16_le(bytes, data_crc);
+  bytes += static_cast<char>(file_name.size() + (last_part ? 5 : 1));
+  bytes += file_name;
+  bytes += '\0';
+  if (last_part) append_u32_le(bytes, dos_time);
+  return bytes;
+}
+
+void write_part_header(output_stream& out, const part_header& header) {
+  out.write(part_header_bytes(header));
+}
+
+void write_part_trailer(output_stream& out, std::uint32_t whole_file_acc,
+                        std::uint32_t part_acc) {
+  out.write(part_trailer_bytes(whole_file_acc, part_acc));
+}
+
+std::int64_t write_old_part_header(output_stream& out,
+                                   std::uint32_t part_count,
+                                   std::uint32_t part_number,
+                                   const std::string& file_name,
+                                   bool last_part, std::uint32_t dos_time) {
+  std::int64_t start = out.position();
+  out.write(old_part_header_bytes(part_count, part_number, file_name,
+                                  last_part, dos_time, 0));
+  return start + old_part_crc_offset;
+}
+
+void patch_old_part_crc(output_stream& out, std::int64_t position,
+                        std::uint16_t data_crc) {
+  std::string word;
+  append_u16_le(word, data_crc);
+  out.patch(position, word.data(), word.size());
+}
+
+}  // namespace qx

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "files/streams.h"
+
+namespace qx {
+
+/// The values of a new-style part header.
+struct part_header {
+  std::uint32_t part_number = 0;
+  std::uint32_t part_count = 0;
+  std::int32_t split_size = 0;
+  std::int32_t total_length = 0;
+  std::string file_name;
+  std::string timestamp_text;  // 14 digits, or empty
+};
+
+/// The last line of every new-style header text.
+inline constexpr std::string_view part_signature_line =
+    ".QX V2.00g (20000310)\n";
+
+/// The header buffer of writer and reader: the header text and its NUL.
+inline constexpr std::size_t part_header_buffer = 1024;
+
+/// Name of part k of a set: base ".b" and k as two lower-case hex digits.
+std::string part_file_name(const std::string& base, unsigned k);
+
+/// The eight LF-ended lines of a new-style header, without its NUL.
+std::string part_header_text(const part_header& header);
+
+/// Everything in front of the data of a new-style part: the header text,
+/// its NUL and the header CRC line (the CRC-16 covers the NUL too).
+std::string part_header_bytes(const part_header& header);
+
+/// The two CRC-32 lines behind a new-style part's data, from the running
+/// whole-file accumulator and the part accumulator after the data.
+std::string part_trailer_bytes(std::uint32_t whole_file_acc,
+                               std::uint32_t part_acc);
+
+/// Bytes of a new-style part in front of and behind the data.
+inline constexpr std::int64_t part_trailer_size = 18;
+
+/// The old-style header: magic word, count and number bytes, the data
+/// CRC-16, the length byte, the name and its NUL, and in the last part the
+/// DOS packed date and time.
+std::string old_part_header_bytes(std::uint32_t part_count,
+                                  std::uint32_t part_number,
+                                  const std::string& file_name, bool last_part,
+                                  std::uint32_t dos_time,
+                                  std::uint16_t data_crc);
+
+/// Offset of the data CRC-16 word within an old-style header.
+inline constexpr std::int64_t old_part_crc_offset = 4;
+
+void write_part_header(output_stream& out, const part_header& header);
+void write_part_trailer(output_stream& out, std::uint32_t whole_file_acc,
+                        std::uint32_t part_acc);
+/// Writes the old-style header with a zero CRC word and gives back the
+/// stream position of that word.
+std::int64_t write_old_part_header(output_stream& out,
+                                   std::uint32_t part_count,
+                                   std::uint32_t part_number,
+                                   const std::string& file_name,
+                                   bool last_part, std::uint32_t dos_time);
+/// Fills the data CRC into the word that write_old_part_header left zero.
+void patch_old_part_crc(output_stream& out, std::int64_t position,
+                        std::uint16_t data_crc);
+
+}  // namespace qx

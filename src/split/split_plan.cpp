@@ -1,0 +1,181 @@
+#include "split/split_plan.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "files/filetime.h"
+#include "files/lookup.h"
+#include "files/names.h"
+
+namespace qx {
+namespace {
+
+constexpr std::int64_t max_file_length = 2147483647;
+constexpr std::int32_t min_part_size = 5000;
+constexpr std::size_t template_limit = 512;
+
+std::string decimal(std::int64_t value) { return std::to_string(value); }
+
+// Reads the -sf template: at most 512 bytes, every CR LF and lone CR made
+// an LF, a NUL ending the text, and one final LF dropped.
+void read_send_template(run_state& run, split_job& job) {
+  const std::string& name = run.settings.send_cmd_file;
+  std::optional<std::string> path = find_existing(run.files, name);
+  std::unique_ptr<file> f = path ? run.files.open_read(*path) : nullptr;
+  if (!f) run.fail(6, name, 1);
+  char raw[template_limit];
+  std::size_t got = 0;
+  while (got < template_limit) {
+    std::int64_t n = f->read(raw + got, template_limit - got);
+    if (n < 0) run.fail(6, name, 1);
+    if (n == 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  std::string& text = job.send_template;
+  text.clear();
+  for (std::size_t i = 0; i < got && raw[i] != '\0'; ++i) {
+    if (raw[i] == '\r') {
+      if (i + 1 < got && raw[i + 1] == '\n') ++i;
+      text += '\n';
+    } else {
+      text += raw[i];
+    }
+  }
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+}
+
+}  // namespace
+
+plan_outcome compute_plan(std::int64_t file_length, std::int32_t split_param,
+                          const part_selection& part_wanted) {
+  // Intermediate values are held in 64 bits: lengths near 2 GiB would
+  // overflow the 32-bit sums.
+  const std::int64_t length = file_length;
+  std::int64_t p = split_param;
+  plan_outcome out;
+  split_plan& plan = out.plan;
+  plan.file_length = static_cast<std::int32_t>(length);
+
+  if (p > 255 || p == 0) {
+    std::int64_t t = (length + 255) / 255;
+    if (t > p) p = (t + 9999) / 10000 * 10000;
+  }
+  if (p > length) p = length;
+  if (length <= p || p == 1) {
+    plan.no_split = true;
+    plan.part_count = 1;
+    plan.split_size = plan.file_length;
+    plan.first_wanted = plan.last_wanted = 1;
+    return out;
+  }
+  if (length < min_part_size) {
+    out.refusal = plan_refusal::too_short;
+    return out;
+  }
+  if (p < 0) {
+    // A negative parameter names no part at all.
+    out.refusal = plan_refusal::beyond_count;
+    return out;
+  }
+  std::int64_t size = (length + p - 1) / p;
+  if (p > 255) size = p;
+  plan.split_size = static_cast<std::int32_t>(size);
+  plan.part_count = static_cast<std::int32_t>((length + size - 1) / size);
+
+  int first = 256, last = 0;
+  for (int j = 1; j <= 255; ++j) {
+    if (part_wanted[j]) {
+      first = std::min(first, j);
+      last = j;
+    }
+  }
+  plan.first_wanted = static_cast<std::int16_t>(first);
+  plan.last_wanted = static_cast<std::int16_t>(last);
+  if (plan.first_wanted > plan.part_count) {
+    out.refusal = plan_refusal::beyond_count;
+  } else if (plan.split_size < min_part_size) {
+    out.refusal = plan_refusal::too_small;
+  }
+  return out;
+}
+
+split_job resolve_source(file_system& files, const std::string& argument) {
+  split_job job;
+  job.source_path = argument;
+  job.open_path = argument;
+  if (std::optional<std::string> stored = find_first(files, argument)) {
+    path_parts shown = split_path(argument);
+    path_parts opened = split_path_uncut(argument);
+    job.source_path = shown.drive + shown.dir + *stored;
+    job.open_path = opened.drive + opened.dir + *stored;
+  }
+  fold_83_case(job.source_path);
+  job.path_parts = split_path(job.source_path);
+  return job;
+}
+
+void plan_split(run_state& run, split_job& job, std::int32_t split_param) {
+  std::string text;
+  std::uint32_t packed = 0;
+  filetime_result time =
+      get_filetime(run.files, job.open_path, text, packed);
+  if (time == filetime_result::ok) {
+    job.timestamp_text = text;
+    job.source_dostime = packed;
+  } else if (time == filetime_result::failed) {
+    run.messages.msg_arg1 = job.source_path;
+    run.show_message(200);
+  }
+
+  if (run.files.kind(job.open_path) == entry_kind::regular)
+    job.source = run.files.open_read(job.open_path);
+  if (!job.source) run.fail(5, job.source_path, 1);
+
+  if (!run.settings.send_cmd_file.empty()) read_send_template(run, job);
+
+  path_parts& parts = job.path_parts;
+  job.header_name = parts.name + parts.ext;
+  make_83_name(parts.name, parts.ext);
+
+  std::int64_t length = job.source->size();
+  if (length < 0) run.fail(5, job.source_path, 1);
+  if (length > max_file_length) run.fail(21, decimal(length), 3);
+
+  plan_outcome outcome = compute_plan(length, split_param, run.part_wanted);
+  split_plan& plan = job.plan = outcome.plan;
+  switch (outcome.refusal) {
+    case plan_refusal::too_short:
+      run.fail(7, decimal(plan.file_length), 2);
+    case plan_refusal::beyond_count:
+      run.show_message(9);
+      run.end_run(8);
+    case plan_refusal::too_small:
+      run.fail(10, decimal(plan.split_size), 6);
+    case plan_refusal::none:
+      break;
+  }
+
+  if (plan.no_split) {
+    // The whole file goes into one upload file; the bits from 0x0100 up,
+    // shell mode among them, stay as the command line set them.
+    std::uint16_t& flags = run.settings.option_flags;
+    flags = static_cast<std::uint16_t>((flags & ~OPT_RANGE) | OPT_BIN |
+                                       OPT_UPLOAD_SINGLE);
+  } else {
+    run.messages.msg_arg1 = job.source_path;
+    run.show_message(11);
+    if (job.source_path.size() > 30) run.show_message(12);
+    char count[16];
+    std::snprintf(count, sizeof count, "%02X",
+                  static_cast<unsigned>(plan.part_count));
+    run.messages.msg_arg1 = count;
+    run.messages.msg_arg2 = decimal(plan.part_count);
+    run.messages.msg_arg3 = decimal(plan.split_size);
+    run.show_message(13);
+  }
+  if (plan.last_wanted > plan.part_count)
+    plan.last_wanted = static_cast<std::int16_t>(plan.part_count);
+  if (run.settings.has(OPT_RANGE)) run.show_message(14);
+}
+
+}  // namespace qx

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "control/range.h"
+#include "control/run_state.h"
+#include "files/file_system.h"
+#include "files/path_parts.h"
+
+namespace qx {
+
+/// How a source is cut.
+struct split_plan {
+  std::int32_t file_length = 0;
+  std::int32_t part_count = 0;   // 1 to 255
+  std::int32_t split_size = 0;   // data bytes of every part but the last
+  bool no_split = false;         // the whole-file mode
+  std::int16_t first_wanted = 1;
+  std::int16_t last_wanted = 1;
+};
+
+/// What planning refuses, with the message and exit code each gets.
+enum class plan_refusal {
+  none,
+  too_short,     // message 7, exit 2
+  beyond_count,  // message 9, exit 8
+  too_small,     // message 10, exit 6
+};
+
+struct plan_outcome {
+  split_plan plan;
+  plan_refusal refusal = plan_refusal::none;
+};
+
+/// Turns a file length and the split parameter into a plan: 1 or a
+/// parameter that reaches the length means the whole file, 2..255 a part
+/// count, anything larger a part size; 0 and counts above 255 fall back to
+/// the smallest multiple of 10000 that needs no more than 255 parts.
+plan_outcome compute_plan(std::int64_t file_length, std::int32_t split_param,
+                          const part_selection& part_wanted);
+
+/// The source of a split as planning resolves it, and its plan.
+struct split_job {
+  std::string source_path;  // as messages show it
+  std::string open_path;    // as it is opened
+  /// After planning, name is the part base name and ext the reduced
+  /// extension without its dot.
+  qx::path_parts path_parts;
+  std::string header_name;
+  std::string timestamp_text;
+  std::uint32_t source_dostime = 0;
+  std::string send_template;
+  std::unique_ptr<file> source;
+  split_plan plan;
+};
+
+/// Looks the source up as DOS does and fills source_path, open_path and
+/// path_parts (not yet reduced).
+split_job resolve_source(file_system& files, const std::string& argument);
+
+/// Reads the source's time, opens and measures it, reads the send-command
+/// template, forms the names and fixes the plan, reporting it. Every
+/// refusal ends the run.
+void plan_split(run_state& run, split_job& job, std::int32_t split_param);
+
+}  // namespace qx

@@ -1,0 +1,100 @@
+#include "support/reference_parts.h"
+
+#include <zlib.h>
+
+#include <cstdio>
+
+namespace qx::testing {
+
+std::uint16_t reference_crc16(const std::string& bytes) {
+  // The accumulator is the message read as a polynomial, modulo P: shift
+  // each bit in at the bottom, reduce when x^16 falls out at the top.
+  std::uint32_t acc = 0;
+  for (unsigned char c : bytes) {
+    for (int bit = 7; bit >= 0; --bit) {
+      acc = (acc << 1) | ((c >> bit) & 1u);
+      if (acc & 0x10000u) acc ^= 0x11021u;
+    }
+  }
+  return static_cast<std::uint16_t>(acc);
+}
+
+std::uint32_t reference_crc32(const std::string& bytes) {
+  return static_cast<std::uint32_t>(
+      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
+            static_cast<uInt>(bytes.size())));
+}
+
+int reference_set::part_count() const {
+  return static_cast<int>((source.size() + split_size - 1) / split_size);
+}
+
+std::string reference_set::data(int k) const {
+  return source.substr(static_cast<std::size_t>(k - 1) * split_size,
+                       static_cast<std::size_t>(split_size));
+}
+
+std::string reference_header_text(unsigned k, unsigned count,
+                                  long split_size, long total_length,
+                                  const std::string& file_name,
+                                  const std::string& timestamp_text) {
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "%02X\n%02X\n%ld\n%ld\n", k, count,
+                split_size, total_length);
+  return std::string(">QX<\n") + numbers + file_name + "\n" + timestamp_text +
+         "\n.QX V2.00g (20000310)\n";
+}
+
+std::string reference_new_part(const std::string& header_text,
+                               const std::string& data,
+                               std::uint32_t whole_file_crc) {
+  std::string text = header_text;
+  text += '\0';
+  char line[16];
+  std::snprintf(line, sizeof line, "%04X\n", reference_crc16(text));
+  char whole[16];
+  std::snprintf(whole, sizeof whole, "%08X\n", whole_file_crc);
+  char own[16];
+  std::snprintf(own, sizeof own, "%08X\n", reference_crc32(data + whole));
+  return text + line + data + whole + own;
+}
+
+std::string reference_set::new_style(int k) const {
+  std::string upto = source.substr(0, static_cast<std::size_t>(k) * split_size);
+  return reference_new_part(
+      reference_header_text(static_cast<unsigned>(k),
+                            static_cast<unsigned>(part_count()), split_size,
+                            static_cast<long>(source.size()), file_name,
+                            timestamp_text),
+      data(k), reference_crc32(upto));
+}
+
+std::string reference_set::old_style(int k) const {
+  bool last = k == part_count();
+  std::string d = data(k);
+  std::uint16_t crc = reference_crc16(d);
+  std::string part = "ie";
+  part += static_cast<char>(part_count());
+  part += static_cast<char>(k);
+  part += static_cast<char>(crc & 0xFF);
+  part += static_cast<char>(crc >> 8);
+  part += static_cast<char>(file_name.size() + (last ? 5 : 1));
+  part += file_name;
+  part += '\0';
+  if (last)
+    for (int shift = 0; shift < 32; shift += 8)
+      part += static_cast<char>((dos_time >> shift) & 0xFF);
+  return part + d;
+}
+
+std::string reference_bin_block(const std::string& in_front,
+                                const std::string& payload,
+                                std::uint32_t dos_time,
+                                const std::string& name) {
+  char line[80];
+  std::snprintf(line, sizeof line, "#BIN#%zu#|%05u#$%08X#", payload.size(),
+                static_cast<unsigned>(reference_crc16(payload)), dos_time);
+  return in_front + line + name + "\r" + payload;
+}
+
+}  // namespace qx::testing
