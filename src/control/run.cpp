@@ -2,9 +2,28 @@
 
 #include <chrono>
 
+#include "control/command_line.h"
+#include "control/range.h"
 #include "split/split_file.h"
 
 namespace qx {
+namespace {
+
+// Ends a run that an exception no numbered message covers (out of memory,
+// above all) has cut short. No other end of a run uses this code.
+constexpr int unexpected_end_code = 3;
+
+int end_unexpectedly(run_state& run) {
+  try {
+    run.messages.msg_arg1 = std::to_string(unexpected_end_code) + "\n";
+    run.show_message(0);
+  } catch (...) {
+    // Nothing more can be said; the exit code still tells.
+  }
+  return unexpected_end_code;
+}
+
+}  // namespace
 
 std::int64_t system_clock_now() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -15,14 +34,28 @@ std::int64_t system_clock_now() {
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock) {
   run_state run(files, console, std::move(clock));
-  run.settings.lang_german = !qx_g_defined;
   try {
-    split_file(run, args.size() > 1 ? args[1] : "", 20000);
+    // The built-in defaults: OPT_DOS83 alone, new-style parts, CR lines.
+    run.settings = settings{};
+    run.settings.lang_german = !qx_g_defined;
+    parse_range(run.part_wanted, "1-");
+
+    const command_line line = read_command_line(run, args);
+
+    // Shown after the command line, so -q and -sh already govern it.
+    run.show_message(400);
+    run.show_message(402);
+    run.show_message(404);
+    if (line.usage_code != 0) usage_exit(run, line.usage_code);
+
+    split_file(run, args[1], line.split_param);
     run.messages.msg_arg1 = "0";
     run.show_message(0);
     return 0;
   } catch (const run_end& end) {
     return end.exit_code;
+  } catch (...) {
+    return end_unexpectedly(run);
   }
 }
 
