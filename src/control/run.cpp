@@ -11,7 +11,7 @@ namespace {
 
 // Ends a run that an exception no numbered message covers (out of memory,
 // above all) has cut short. No other end of a run uses this code.
-constexpr int unexpected_end_code = 3;
+constexpr int unexpected_end_code = 4;
 
 int end_unexpectedly(run_state& run) {
   try {

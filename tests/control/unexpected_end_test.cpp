@@ -19,13 +19,13 @@ class exhausted_buffer : public std::streambuf {
   }
 };
 
-TEST(UnexpectedEnd, ExceptionEndsTheRunWithCodeThree) {
+TEST(UnexpectedEnd, ExceptionEndsTheRunWithCodeFour) {
   exhausted_buffer buffer;
   std::ostream console(&buffer);
   console.exceptions(std::ios::badbit);
   posix_file_system files;
   int code = run_qx({"qx"}, false, files, console, [] { return 0; });
-  EXPECT_EQ(3, code);
+  EXPECT_EQ(4, code);
 }
 
 }  // namespace
