@@ -14,8 +14,8 @@ namespace qx {
 // time word in the low half (hour 15-11, minute 10-5, second / 2 4-0).
 
 /// Packs a broken-down local time; every value is cut to its field's width.
-std::uint32_t pack_dos_time(int year, int month, int day, int hour,
-                            int minute, int second);
+std::uint32_t pack_dos_time(int year, int month, int day, int hour, int minute,
+                            int second);
 
 /// The 14-digit YYYYMMDDhhmmss text of a packed value.
 std::string timestamp_text_of(std::uint32_t packed);
