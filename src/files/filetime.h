@@ -14,14 +14,18 @@ namespace qx {
 // time word in the low half (hour 15-11, minute 10-5, second / 2 4-0).
 
 /// Packs a broken-down local time; every value is cut to its field's width.
-std::uint32_t pack_dos_time(int year, int month, int day, int hour,
-                            int minute, int second);
+std::uint32_t pack_dos_time(int year, int month, int day, int hour, int minute,
+                            int second);
 
 /// The 14-digit YYYYMMDDhhmmss text of a packed value.
 std::string timestamp_text_of(std::uint32_t packed);
 
 /// The packed value of a timestamp text, its fields replacing those of
-/// packed; an empty text gives packed unchanged. Never reads beyond text.
+/// packed; an empty text gives packed unchanged. Each field is read from its
+/// own characters (year 0-3, month 4-5, day 6-7, hour 8-9, minute 10-11,
+/// second 12-13) as the number its leading digits form, 0 when it has none
+/// or lies beyond a shorter text; characters after the 14th are ignored.
+/// Every value is cut to its field's width. Never reads beyond text.
 std::uint32_t packed_from_timestamp_text(std::string_view text,
                                          std::uint32_t packed);
 
@@ -44,7 +48,8 @@ filetime_result get_filetime(file_system& files, const std::string& path,
 
 /// Sets a file's modification time from text (when not empty) or packed.
 /// A value that names no real date leaves the time as it is and is ok.
-/// cannot_open and failed both call for message 201.
+/// failed: setting the time or closing the file failed. cannot_open and
+/// failed both call for message 201.
 filetime_result set_filetime(file_system& files, const std::string& path,
                              std::uint32_t packed, std::string_view text);
 

@@ -10,7 +10,7 @@ struct path_parts {
   std::string drive;  // "c:" or empty
   std::string dir;    // up to and including the last "\" or "/"
   std::string name;
-  std::string ext;    // with its leading dot, or empty
+  std::string ext;  // with its leading dot, or empty
 };
 
 /// Splits a path by the DOS rules: leading spaces skipped, only the first 80
@@ -22,7 +22,8 @@ struct path_parts {
 /// These cuts give the names the program forms and shows.
 path_parts split_path(std::string_view path);
 
-/// The same split with no cut at all: for paths that are opened.
+/// The same split with no cut at all (leading spaces are still skipped):
+/// for paths that are opened.
 path_parts split_path_uncut(std::string_view path);
 
 }  // namespace qx

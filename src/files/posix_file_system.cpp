@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 namespace qx {
 namespace {
@@ -38,8 +37,7 @@ class posix_file final : public file {
     return true;
   }
 
-  bool write_at(std::int64_t offset, const void* data,
-                std::size_t n) override {
+  bool write_at(std::int64_t offset, const void* data, std::size_t n) override {
     auto* p = static_cast<const char*>(data);
     while (n > 0) {
       ssize_t put = ::pwrite(fd_, p, n, offset);
@@ -89,6 +87,12 @@ class posix_file final : public file {
   int fd_;
 };
 
+entry_kind kind_of(const struct stat& st) {
+  if (S_ISREG(st.st_mode)) return entry_kind::regular;
+  if (S_ISDIR(st.st_mode)) return entry_kind::directory;
+  return entry_kind::other;
+}
+
 std::unique_ptr<file> open_with(const std::string& path, int flags) {
   int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
   if (fd < 0) return nullptr;
@@ -98,8 +102,19 @@ std::unique_ptr<file> open_with(const std::string& path, int flags) {
 }  // namespace
 
 std::unique_ptr<file> posix_file_system::open_read(const std::string& path) {
-  std::unique_ptr<file> f = open_with(path, O_RDONLY);
-  return f;
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  // A directory opens for reading here, but is no file to read.
+  struct stat st;
+  int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  if (error != 0) {
+    ::close(fd);
+    errno = error;
+    return nullptr;
+  }
+  // Files are read once from front to back.
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  return std::make_unique<posix_file>(fd);
 }
 
 std::unique_ptr<file> posix_file_system::create(const std::string& path) {
@@ -110,8 +125,7 @@ std::unique_ptr<file> posix_file_system::create_new(const std::string& path) {
   return open_with(path, O_RDWR | O_CREAT | O_EXCL);
 }
 
-bool posix_file_system::rename(const std::string& from,
-                               const std::string& to) {
+bool posix_file_system::rename(const std::string& from, const std::string& to) {
   return ::rename(from.c_str(), to.c_str()) == 0;
 }
 
@@ -124,32 +138,40 @@ bool posix_file_system::sync_directory(const std::string& dir) {
                   O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return false;
   bool ok = ::fsync(fd) == 0;
+  int error = errno;
   ::close(fd);
+  errno = error;
   return ok;
 }
 
 std::optional<entry_kind> posix_file_system::kind(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  if (S_ISREG(st.st_mode)) return entry_kind::regular;
-  if (S_ISDIR(st.st_mode)) return entry_kind::directory;
-  return entry_kind::other;
+  return kind_of(st);
 }
 
 std::optional<std::vector<directory_entry>> posix_file_system::list_directory(
     const std::string& dir) {
-  std::string where = dir.empty() ? "." : dir;
-  DIR* d = ::opendir(where.c_str());
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
   if (d == nullptr) return std::nullopt;
   std::vector<directory_entry> entries;
-  while (struct dirent* e = ::readdir(d)) {
+  for (;;) {
+    errno = 0;  // readdir tells its end from an error only by errno
+    struct dirent* e = ::readdir(d);
+    if (e == nullptr) break;
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
-    std::string full = where + "/" + name;
-    std::optional<entry_kind> k = kind(full);
-    entries.push_back({name, k.value_or(entry_kind::other)});
+    struct stat st;
+    entry_kind k = entry_kind::other;  // so is a dangling link
+    if (::fstatat(::dirfd(d), e->d_name, &st, 0) == 0) k = kind_of(st);
+    entries.push_back({std::move(name), k});
   }
+  int error = errno;
   ::closedir(d);
+  if (error != 0) {
+    errno = error;
+    return std::nullopt;
+  }
   return entries;
 }
 

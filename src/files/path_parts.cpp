@@ -1,0 +1,51 @@
+#include "files/path_parts.h"
+
+namespace qx {
+namespace {
+
+constexpr std::size_t no_cut = std::string_view::npos;
+
+struct cuts {
+  std::size_t path, dir, name, ext;
+};
+
+path_parts split(std::string_view path, const cuts& cut) {
+  path_parts parts;
+  std::size_t start = path.find_first_not_of(' ');
+  if (start == std::string_view::npos) return parts;
+  path = path.substr(start, cut.path);
+
+  if (path.size() >= 2 && path[1] == ':') {
+    parts.drive = path.substr(0, 2);
+    path.remove_prefix(2);
+  }
+  std::size_t slash = path.find_last_of("\\/");
+  std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string_view dir = path.substr(0, base);
+  std::string_view last = path.substr(base);
+  if (last == "." || last == "..") {
+    dir = path;
+    last = {};
+  }
+  std::size_t dot = last.rfind('.');
+  std::string_view name = last.substr(0, dot);
+  std::string_view ext =
+      dot == std::string_view::npos ? std::string_view() : last.substr(dot);
+
+  parts.dir = dir.substr(0, cut.dir);
+  parts.name = name.substr(0, cut.name);
+  parts.ext = ext.substr(0, cut.ext);
+  return parts;
+}
+
+}  // namespace
+
+path_parts split_path(std::string_view path) {
+  return split(path, {80, 65, 8, 4});
+}
+
+path_parts split_path_uncut(std::string_view path) {
+  return split(path, {no_cut, no_cut, no_cut, no_cut});
+}
+
+}  // namespace qx

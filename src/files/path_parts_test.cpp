@@ -1,0 +1,69 @@
+#include "files/path_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace qx {
+namespace {
+
+struct split_case {
+  std::string path;
+  path_parts cut;
+  path_parts uncut;
+};
+
+void expect_parts(const path_parts& want, const path_parts& got,
+                  const std::string& path) {
+  EXPECT_EQ(want.drive, got.drive) << path;
+  EXPECT_EQ(want.dir, got.dir) << path;
+  EXPECT_EQ(want.name, got.name) << path;
+  EXPECT_EQ(want.ext, got.ext) << path;
+}
+
+TEST(SplitPath, ComponentsAndCuts) {
+  const std::string n78(78, 'n');
+  const std::string d70(70, 'd');
+  const split_case cases[] = {
+      {"", {}, {}},
+      {"   ", {}, {}},
+      {"My File.Txt", {"", "", "My File", ".Txt"}, {"", "", "My File", ".Txt"}},
+      {"archive.tar.gz",
+       {"", "", "archive.", ".gz"},
+       {"", "", "archive.tar", ".gz"}},
+      {"DATA.JSON", {"", "", "DATA", ".JSO"}, {"", "", "DATA", ".JSON"}},
+      {"NOEXT", {"", "", "NOEXT", ""}, {"", "", "NOEXT", ""}},
+      {"FILE.", {"", "", "FILE", "."}, {"", "", "FILE", "."}},
+      {".PROFILE", {"", "", "", ".PRO"}, {"", "", "", ".PROFILE"}},
+      {"...", {"", "", "..", "."}, {"", "", "..", "."}},
+      {"VERYLONGNAME.TEXT",
+       {"", "", "VERYLONG", ".TEX"},
+       {"", "", "VERYLONGNAME", ".TEXT"}},
+      {"  c:\\DOCS\\README.TXT",
+       {"c:", "\\DOCS\\", "README", ".TXT"},
+       {"c:", "\\DOCS\\", "README", ".TXT"}},
+      {"a/b\\c.d", {"", "a/b\\", "c", ".d"}, {"", "a/b\\", "c", ".d"}},
+      {"dir.x/file", {"", "dir.x/", "file", ""}, {"", "dir.x/", "file", ""}},
+      {"/tmp/", {"", "/tmp/", "", ""}, {"", "/tmp/", "", ""}},
+      {"c:file", {"c:", "", "file", ""}, {"c:", "", "file", ""}},
+      {"x:", {"x:", "", "", ""}, {"x:", "", "", ""}},
+      {"ab:c", {"", "", "ab:c", ""}, {"", "", "ab:c", ""}},
+      {":x", {"", "", ":x", ""}, {"", "", ":x", ""}},
+      {".", {"", ".", "", ""}, {"", ".", "", ""}},
+      {"c:..", {"c:", "..", "", ""}, {"c:", "..", "", ""}},
+      {"work/..", {"", "work/..", "", ""}, {"", "work/..", "", ""}},
+      {"work/./", {"", "work/./", "", ""}, {"", "work/./", "", ""}},
+      // Only the first 80 characters (after the leading spaces) count.
+      {"  " + n78 + ".txt", {"", "", "nnnnnnnn", ".t"}, {"", "", n78, ".txt"}},
+      {d70 + "/f.c",
+       {"", std::string(65, 'd'), "f", ".c"},
+       {"", d70 + "/", "f", ".c"}},
+  };
+  for (const split_case& c : cases) {
+    expect_parts(c.cut, split_path(c.path), c.path);
+    expect_parts(c.uncut, split_path_uncut(c.path), c.path);
+  }
+}
+
+}  // namespace
+}  // namespace qx

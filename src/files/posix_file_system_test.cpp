@@ -1,0 +1,83 @@
+#include "files/posix_file_system.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "support/scratch_dir.h"
+
+namespace qx {
+namespace {
+
+using testing::read_file;
+using testing::scratch_dir;
+using testing::write_file;
+
+TEST(PosixFileSystem, OpenReadRefusesDirectories) {
+  scratch_dir scratch;
+  ASSERT_EQ(0, ::mkdir("sub", 0777));
+  posix_file_system files;
+  errno = 0;
+  EXPECT_EQ(nullptr, files.open_read("sub"));
+  EXPECT_EQ(EISDIR, errno);
+  EXPECT_EQ(nullptr, files.open_read("missing"));
+  EXPECT_EQ(ENOENT, errno);
+}
+
+TEST(PosixFileSystem, WritesReadsAndKeepsPositionOnWriteAt) {
+  scratch_dir scratch;
+  posix_file_system files;
+  std::unique_ptr<file> out = files.create("a.bin");
+  ASSERT_NE(nullptr, out);
+  ASSERT_TRUE(out->write("0123456789", 10));
+  ASSERT_TRUE(out->write_at(2, "AB", 2));
+  ASSERT_TRUE(out->write("xy", 2));
+  EXPECT_EQ(12, out->size());
+  ASSERT_TRUE(out->set_modification_time(951397656));
+  EXPECT_EQ(951397656, out->modification_time());
+  ASSERT_TRUE(out->close());
+  EXPECT_EQ("01AB456789xy", read_file("a.bin"));
+
+  EXPECT_EQ(nullptr, files.create_new("a.bin"));
+  EXPECT_EQ(EEXIST, errno);
+
+  std::unique_ptr<file> in = files.open_read("a.bin");
+  ASSERT_NE(nullptr, in);
+  ASSERT_TRUE(in->seek(8));
+  char buffer[16];
+  EXPECT_EQ(4, in->read(buffer, sizeof buffer));
+  EXPECT_EQ("89xy", std::string(buffer, 4));
+  EXPECT_EQ(0, in->read(buffer, sizeof buffer));
+}
+
+TEST(PosixFileSystem, ListsEntriesWithTheirKinds) {
+  scratch_dir scratch;
+  write_file("plain", "x");
+  ASSERT_EQ(0, ::mkdir("sub", 0777));
+  ASSERT_EQ(0, ::symlink("plain", "link"));
+  ASSERT_EQ(0, ::symlink("nowhere", "dangling"));
+  posix_file_system files;
+  std::optional<std::vector<directory_entry>> entries =
+      files.list_directory("");
+  ASSERT_TRUE(entries.has_value());
+  std::sort(entries->begin(), entries->end(),
+            [](const auto& a, const auto& b) { return a.name < b.name; });
+  ASSERT_EQ(4u, entries->size());
+  EXPECT_EQ("dangling", (*entries)[0].name);
+  EXPECT_EQ(entry_kind::other, (*entries)[0].kind);
+  EXPECT_EQ("link", (*entries)[1].name);
+  EXPECT_EQ(entry_kind::regular, (*entries)[1].kind);
+  EXPECT_EQ("plain", (*entries)[2].name);
+  EXPECT_EQ(entry_kind::regular, (*entries)[2].kind);
+  EXPECT_EQ("sub", (*entries)[3].name);
+  EXPECT_EQ(entry_kind::directory, (*entries)[3].kind);
+  EXPECT_EQ(entry_kind::directory, files.kind("sub/"));
+  EXPECT_EQ(std::nullopt, files.kind("dangling"));
+  EXPECT_EQ(std::nullopt, files.list_directory("missing"));
+}
+
+}  // namespace
+}  // namespace qx
