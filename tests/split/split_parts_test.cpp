@@ -153,9 +153,9 @@ TEST_F(SplitParts, ManyPartsUseLowerCaseHexNames) {
   ASSERT_EQ(0, run_in_process({"MANY.DAT", "-q"}).exit_code);
   names files = list_files();
   ASSERT_EQ(256u, files.size());
-  EXPECT_EQ("MANY.DAT", files.back());
-  EXPECT_EQ("many.b0a", files[9]);
-  EXPECT_EQ("many.bff", files[254]);
+  EXPECT_EQ("MANY.DAT", files.front());  // upper case sorts first
+  EXPECT_EQ("many.b0a", files[10]);
+  EXPECT_EQ("many.bff", files[255]);
   // The header carries the folded name, the last part the rest: 19999 bytes.
   std::string last = read_file("many.bff");
   EXPECT_EQ(last.find('\0') + 6 + 19999 + 18, last.size());
