@@ -26,10 +26,10 @@ run_result run_in_process(const std::vector<std::string>& args, bool english,
   return {code, console.str()};
 }
 
-run_result run_binary(const std::vector<std::string>& args,
-                      const std::map<std::string, std::string>& env) {
-  std::vector<std::string> words{QX_BINARY};
-  words.insert(words.end(), args.begin(), args.end());
+namespace {
+
+run_result spawn(std::vector<std::string> words,
+                 const std::map<std::string, std::string>& env) {
   std::vector<std::string> vars;
   for (const char* keep : {"PATH", "HOME", "TZ"})
     if (const char* v = std::getenv(keep)) vars.push_back(std::string(keep) + "=" + v);
@@ -65,6 +65,20 @@ run_result run_binary(const std::vector<std::string>& args,
   ::waitpid(pid, &status, 0);
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return {code, output};
+}
+
+}  // namespace
+
+run_result run_binary(const std::vector<std::string>& args,
+                      const std::map<std::string, std::string>& env) {
+  std::vector<std::string> words{QX_BINARY};
+  words.insert(words.end(), args.begin(), args.end());
+  return spawn(words, env);
+}
+
+run_result run_shell(const std::string& command,
+                     const std::map<std::string, std::string>& env) {
+  return spawn({"/bin/sh", "-c", command}, env);
 }
 
 }  // namespace qx::testing

@@ -25,4 +25,8 @@ run_result run_in_process(const std::vector<std::string>& args,
 run_result run_binary(const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env = {});
 
+/// Runs a command line through /bin/sh in the current directory.
+run_result run_shell(const std::string& command,
+                     const std::map<std::string, std::string>& env = {});
+
 }  // namespace qx::testing

@@ -1,0 +1,133 @@
+// End to end: a combine that meets a failing disk loses nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "files/posix_file_system.h"
+#include "support/console_text.h"
+#include "support/faulty_file_system.h"
+#include "support/fixed_timezone.h"
+#include "support/reference_parts.h"
+#include "support/run_capture.h"
+#include "support/scratch_dir.h"
+
+namespace qx::testing {
+namespace {
+
+using namespace std::string_literals;
+using names = std::vector<std::string>;
+
+class CombineFaults : public ::testing::Test {
+ protected:
+  fixed_timezone tz_{"UTC0"};
+  scratch_dir dir_;
+  posix_file_system real_;
+  faulty_file_system files_{real_};
+  reference_set ref_{std::string(100000, 'q'), 20000, "data.bin",
+                     "20000310120000", 0x286A6000};
+
+  void write_parts(bool old_style = false) {
+    for (int k = 1; k <= 5; ++k)
+      write_file(part(k), old_style ? ref_.old_style(k) : ref_.new_style(k));
+  }
+  static std::string part(int k) { return "data.b0" + std::to_string(k); }
+
+  void expect_parts_untouched(bool old_style = false) {
+    EXPECT_EQ((names{"data.b01", "data.b02", "data.b03", "data.b04", "data.b05"}),
+              list_files());
+    for (int k = 1; k <= 5; ++k)
+      EXPECT_EQ(old_style ? ref_.old_style(k) : ref_.new_style(k),
+                read_file(part(k)));
+  }
+};
+
+TEST_F(CombineFaults, FullDiskDropsTheTemporaryFile) {
+  write_parts();
+  files_.set_write_budget(30000);
+  run_result r = run_in_process({"data.b01", "-sh"}, false, 0, &files_);
+  EXPECT_EQ(7, r.exit_code);
+  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:106 \"data.$in\"\n[QX]:0 7\n\n",
+            r.output);
+  expect_parts_untouched();
+}
+
+TEST_F(CombineFaults, FailedSyncOrCloseDropsTheTemporaryFile) {
+  for (op o : {op::sync, op::close}) {
+    write_parts(true);
+    files_.heal();
+    files_.fail_nth({o}, 1);  // the temporary file's
+    run_result r = run_in_process({"data.b01", "-q"}, false, 0, &files_);
+    EXPECT_EQ(7, r.exit_code) << op_name(o);
+    expect_parts_untouched(true);
+  }
+}
+
+TEST_F(CombineFaults, FailedRenameKeepsTheParts) {
+  write_parts();
+  files_.fail_nth({op::rename}, 1);
+  run_result r = run_in_process({"data.b01"}, true, 0, &files_);
+  EXPECT_EQ(7, r.exit_code);
+  EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n\nCannot create \"data.bin\".\n",
+            r.output);
+  expect_parts_untouched();
+}
+
+TEST_F(CombineFaults, DataIsOnDiskBeforeTheNameAndTheNameBeforeAnyPartGoes) {
+  write_parts();
+  EXPECT_EQ(0, run_in_process({"data.b01", "-q"}, false, 0, &files_).exit_code);
+  const auto& log = files_.log();
+  auto first = [&](op kind, const std::string& path) {
+    auto it = std::find_if(log.begin(), log.end(), [&](const op_record& r) {
+      return r.kind == kind && (path.empty() || r.path == path);
+    });
+    return it - log.begin();
+  };
+  auto sync = first(op::sync, "data.$in");
+  auto rename = first(op::rename, "data.$in");
+  auto sync_dir = first(op::sync_directory, "");
+  auto remove = first(op::remove, "data.b01");
+  ASSERT_LT(remove, static_cast<long>(log.size()));
+  EXPECT_LT(sync, rename);
+  EXPECT_LT(rename, sync_dir);
+  EXPECT_LT(sync_dir, remove);
+  EXPECT_EQ(ref_.source, read_file("data.bin"));
+}
+
+TEST_F(CombineFaults, OldStyleNamesAreBoundedAndMustEnd) {
+  // A 300-character name still rebuilds, under its 8.3 form.
+  auto old_part = [](char number, const std::string& name_field,
+                     const std::string& data) {
+    std::uint16_t crc = reference_crc16(data);
+    return "ie\x02"s + number + static_cast<char>(crc & 0xFF) +
+           static_cast<char>(crc >> 8) + name_field + data;
+  };
+  const std::string data(5000, 'n');
+  // The length byte of the first part is not used: the name runs to its NUL.
+  write_file("long.b01",
+             old_part(1, "\xFF" + std::string(300, 'L') + ".TXT\0"s, data));
+  write_file("long.b02", old_part(2, "\x06x\0\0\0\0\0"s, data));
+  EXPECT_EQ(0, run_in_process({"long.b01", "-q"}).exit_code);
+  EXPECT_EQ((names{"llllllll"}), list_files());
+
+  // A first part whose name runs to the end of the file is no part file.
+  write_file("cut.b01", "ie\x02\x01\x00\x00\x09no-nul-here"s);
+  run_result r = run_in_process({"cut.b01"});
+  EXPECT_EQ(13, r.exit_code);
+  EXPECT_EQ(banner_de + "\n'cut.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n",
+            r.output);
+  EXPECT_TRUE(file_exists("cut.b01"));
+}
+
+TEST_F(CombineFaults, NoRealDateLeavesTheTimeAlone) {
+  ref_.dos_time = 0;
+  write_parts(true);
+  run_result r = run_in_process({"data.b01"}, true);
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(std::string::npos, r.output.find("timestamp"));
+  EXPECT_GT(get_mtime("data.bin"), 952689600 + 86400 * 365);
+}
+
+}  // namespace
+}  // namespace qx::testing

@@ -1,0 +1,158 @@
+// End to end: what a split refuses, and what a failing split leaves.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "files/posix_file_system.h"
+#include "support/console_text.h"
+#include "support/faulty_file_system.h"
+#include "support/reference_parts.h"
+#include "support/run_capture.h"
+#include "support/scratch_dir.h"
+
+namespace qx::testing {
+namespace {
+
+using names = std::vector<std::string>;
+
+class SplitRefusals : public ::testing::Test {
+ protected:
+  scratch_dir dir_;
+};
+
+TEST_F(SplitRefusals, MessagesAndExitCodes) {
+  write_file("small.txt", std::string(3000, 's'));
+  write_file("five.txt", std::string(5000, 'f'));
+  write_file("big.txt", std::string(100000, 'b'));
+  struct {
+    std::vector<std::string> args;
+    std::string message;
+    int exit_code;
+  } cases[] = {
+      {{"nothere.txt"}, "\nKann \"nothere.txt\" nicht finden.\n", 1},
+      {{"NOTHERE.TXT"}, "\nKann \"nothere.txt\" nicht finden.\n", 1},
+      {{"big.txt", "-sf", "nocmd.txt"},
+       "\nKann Kopfdatei \"nocmd.txt\" nicht finden.\n", 1},
+      {{"small.txt", "-2"},
+       "\nEs lohnt nicht, eine Datei von 3000 aufzuteilen!\n", 2},
+      {{"five.txt", "-2"},
+       "\nTeile waeren nur 2500 Bytes gross - das ist ein wenig klein!\n", 6},
+      {{"big.txt", "-30"},
+       "\nTeile waeren nur 3334 Bytes gross - das ist ein wenig klein!\n", 6},
+      {{"big.txt", "-r", "9-"},
+       "\nAngeforderte Teilnummer hoeher als Gesamtzahl Teile!", 8},
+      {{"big.txt", "--5"},
+       "\nAngeforderte Teilnummer hoeher als Gesamtzahl Teile!", 8},
+      {{std::string(280, 'n')},
+       "\nKann \"" + std::string(280, 'n') + "\" nicht finden.\n", 1},
+  };
+  for (const auto& c : cases) {
+    run_result r = run_in_process(c.args);
+    EXPECT_EQ(c.exit_code, r.exit_code) << c.message;
+    EXPECT_EQ(banner_de + c.message, r.output);
+    EXPECT_EQ((names{"big.txt", "five.txt", "small.txt"}), list_files());
+  }
+}
+
+TEST_F(SplitRefusals, TooLongSourceArgumentIsRefusedEvenWhenItExists) {
+  const std::string dir(150, 'd');
+  ASSERT_EQ(0, ::mkdir(dir.c_str(), 0755));
+  const std::string name = dir + "/" + std::string(129, 'x');  // 280 characters
+  write_file(name, std::string(10000, 'x'));
+  run_result r = run_in_process({name, "-sh"});
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_EQ(banner_shell + "[QX]:5 \"" + name + "\"\n[QX]:0 1\n\n", r.output);
+  EXPECT_EQ((names{dir}), list_files());
+  EXPECT_EQ(1u, list_files(dir).size());
+}
+
+TEST_F(SplitRefusals, FilesOver2GiBAreRefusedBeforeAnythingIsWritten) {
+  // A sparse file: no disk space is used.
+  write_file("huge.dat", "");
+  ASSERT_EQ(0, ::truncate("huge.dat", 3'000'000'000));
+  run_result r = run_binary({"huge.dat"}, {{"QX_G", ""}});
+  EXPECT_EQ(3, r.exit_code);
+  EXPECT_EQ(banner_en + "\nFile too large: 3000000000 bytes (at most 2147483647)!\n",
+            r.output);
+  EXPECT_EQ((names{"huge.dat"}), list_files());
+}
+
+TEST_F(SplitRefusals, SourceTypedInAnotherCaseOrWithWildcards) {
+  write_file("Mixed.Dat", std::string(30000, 'm'));
+  write_file("other.dat", std::string(30000, 'o'));
+  run_result r = run_in_process({"MIXED.DAT"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(banner_de +
+                "Zerteile \"Mixed.Dat\" in 02 (dez 2) Teile zu 20000 Bytes\n\n"
+                "\n\nFertig.\n",
+            r.output);
+  EXPECT_NE(std::string::npos, read_file("mixed.b01").find("\nMixed.Dat\n"));
+
+  // "*.DAT" takes the match that sorts first: Mixed.Dat before other.dat.
+  r = run_in_process({"*.DAT", "-q", "-o"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ("ie", read_file("mixed.b01").substr(0, 2));
+  EXPECT_EQ('m', read_file("mixed.b02").back());
+}
+
+TEST_F(SplitRefusals, AFullDiskKeepsFinishedPartsAndNoHalfPart) {
+  write_file("data.bin", std::string(100000, 'd'));
+  write_file("data.b03", "a part that was here before");
+  posix_file_system real;
+  faulty_file_system files(real);
+  files.set_write_budget(50000);
+  run_result r = run_in_process({"data.bin", "-q"}, false, 0, &files);
+  EXPECT_EQ(7, r.exit_code);
+  EXPECT_EQ((names{"data.b01", "data.b02", "data.b03", "data.bin"}),
+            list_files());
+  EXPECT_EQ("a part that was here before", read_file("data.b03"));
+  EXPECT_EQ(std::string(100000, 'd'), read_file("data.bin"));
+
+  files.heal();
+  r = run_in_process({"data.bin"}, true, 0, &files);
+  EXPECT_EQ(0, r.exit_code);
+}
+
+TEST_F(SplitRefusals, FailedWriteNamesThePart) {
+  write_file("data.bin", std::string(100000, 'd'));
+  posix_file_system real;
+  faulty_file_system files(real);
+  files.fail_nth({op::write}, 3, ENOSPC);
+  run_result r = run_in_process({"data.bin", "-sh"}, false, 0, &files);
+  EXPECT_EQ(7, r.exit_code);
+  EXPECT_EQ(banner_shell +
+                "[QX]:11 \"data.bin\"\n[QX]:13 05 20000\n"
+                "[QX]:15 \"data.b03\"\n[QX]:0 7\n\n",
+            r.output);
+  EXPECT_EQ((names{"data.b01", "data.b02", "data.bin"}), list_files());
+}
+
+TEST_F(SplitRefusals, ASourceThatCannotBeReadEndsTheRun) {
+  write_file("data.bin", std::string(3'000'000, 'd'));
+  posix_file_system real;
+  faulty_file_system files(real);
+  files.fail_nth({op::read}, 2);
+  run_result r = run_in_process({"data.bin", "-sh"}, false, 0, &files);
+  EXPECT_EQ(1, r.exit_code);
+  EXPECT_NE(std::string::npos, r.output.find("[QX]:5 \"data.bin\"\n[QX]:0 1\n\n"));
+  EXPECT_EQ(std::string(3'000'000, 'd'), read_file("data.bin"));
+  for (const auto& name : list_files())
+    EXPECT_EQ(std::string::npos, name.find("qx~")) << name;
+}
+
+TEST_F(SplitRefusals, FileSizeLimitOfTheRealProgram) {
+  write_file("data.bin", std::string(100000, 'd'));
+  // The limit is set in a shell for qx alone; the test itself is unlimited.
+  // 15 KiB a file: the first part of 20096 bytes does not fit.
+  run_result r = run_shell("ulimit -f 15 && exec " + std::string(QX_BINARY) +
+                           " data.bin -sh");
+  EXPECT_EQ(7, r.exit_code);
+  EXPECT_NE(std::string::npos, r.output.find("[QX]:15 \"data.b01\"\n[QX]:0 7\n"));
+  EXPECT_EQ((names{"data.bin"}), list_files());
+}
+
+}  // namespace
+}  // namespace qx::testing
