@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <new>
 #include <random>
 #include <string>
@@ -55,30 +54,38 @@ std::uint16_t xmodem(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
   return crc;
 }
 
-// Under ASan, makes all of buffer[0, size) but [p, p + n) unreadable, so a
-// kernel that reads outside its bytes stops the test.
-void fence(const std::uint8_t* buffer, std::size_t size, const std::uint8_t* p,
-           std::size_t n) {
-#if defined(QX_TEST_ASAN)
-  ASAN_UNPOISON_MEMORY_REGION(buffer, size);
-  ASAN_POISON_MEMORY_REGION(buffer, p - buffer);
-  ASAN_POISON_MEMORY_REGION(p + n, buffer + size - (p + n));
-#else
-  (void)buffer, (void)size, (void)p, (void)n;
-#endif
-}
-
-struct aligned_free {
-  void operator()(std::uint8_t* p) const {
-    ::operator delete[](p, std::align_val_t{64});
+// A 64-byte aligned buffer in which, under ASan, only a chosen range may be
+// read, so a kernel that reads outside its bytes stops the test.
+class fenced_buffer {
+ public:
+  explicit fenced_buffer(std::size_t size)
+      : size_(size),
+        data_(static_cast<std::uint8_t*>(
+            ::operator new[](size, std::align_val_t{64}))) {}
+  ~fenced_buffer() {
+    fence(0, size_);
+    ::operator delete[](data_, std::align_val_t{64});
   }
-};
-using aligned_buffer = std::unique_ptr<std::uint8_t[], aligned_free>;
+  fenced_buffer(const fenced_buffer&) = delete;
+  fenced_buffer& operator=(const fenced_buffer&) = delete;
 
-aligned_buffer make_aligned_buffer(std::size_t size) {
-  return aligned_buffer(
-      static_cast<std::uint8_t*>(::operator new[](size, std::align_val_t{64})));
-}
+  std::uint8_t* data() { return data_; }
+
+  /// Leaves only [at, at + n) readable.
+  void fence(std::size_t at, std::size_t n) {
+#if defined(QX_TEST_ASAN)
+    ASAN_UNPOISON_MEMORY_REGION(data_, size_);
+    ASAN_POISON_MEMORY_REGION(data_, at);
+    ASAN_POISON_MEMORY_REGION(data_ + at + n, size_ - at - n);
+#else
+    (void)at, (void)n;
+#endif
+  }
+
+ private:
+  std::size_t size_;
+  std::uint8_t* data_;
+};
 
 constexpr std::uint16_t crc16_start = 0x1D0F;
 constexpr std::uint32_t crc32_start = 0xFFFFFFFFu;
@@ -217,20 +224,19 @@ TEST_P(CrcFastKernelTest, MatchesByteStepsAtEveryLengthAndAlignment) {
     want32.push_back(crc32_update(want32.back(), byte));
   }
   constexpr std::size_t size = alignments - 1 + max_length;
-  aligned_buffer buffer = make_aligned_buffer(size);
+  fenced_buffer buffer(size);
   for (std::size_t a = 0; a < alignments; ++a) {
-    std::uint8_t* p = buffer.get() + a;
-    fence(buffer.get(), size, buffer.get(), size);
+    std::uint8_t* p = buffer.data() + a;
+    buffer.fence(0, size);
     std::memcpy(p, data.data(), max_length);
     for (std::size_t n = 0; n <= max_length; ++n) {
-      fence(buffer.get(), size, p, n);
+      buffer.fence(a, n);
       ASSERT_EQ(want16[n], crc16(crc16_start, p, n))
           << "length " << n << " at alignment " << a;
       ASSERT_EQ(want32[n], crc32(crc32_start, p, n))
           << "length " << n << " at alignment " << a;
     }
   }
-  fence(buffer.get(), size, buffer.get(), size);
 }
 
 TEST_P(CrcFastKernelTest, MatchesByteStepsOnLargeBuffers) {
