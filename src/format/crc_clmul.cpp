@@ -18,8 +18,9 @@ namespace {
 // half is multiplied by its own constant of degree below 32, and the two
 // products, both of degree below 128, are added to the block F bytes on.
 // Several registers fold side by side to keep the multipliers busy; at the
-// end they are folded into one, and the 16 bytes of that one are run
-// through the table kernel from 0, which reduces them modulo P.
+// end they are folded into one. Its 16 bytes, run through the slicing kernel
+// from 0, give the accumulator after all bytes folded so far (the slicing
+// kernel reduces them modulo P), and the last < 16 bytes follow the same way.
 struct fold_constants {
   std::uint64_t low;   // multiplier of the low 64 bits
   std::uint64_t high;  // multiplier of the high 64 bits
@@ -41,11 +42,12 @@ struct crc16_shape {
 // in its upper half, which is where the 32-bit constant goes.
 struct crc32_shape {
   static constexpr bool reversed = false;
-  static constexpr std::uint64_t lane(std::uint32_t r) {
+  static constexpr std::uint64_t upper_half(std::uint32_t r) {
     return std::uint64_t{r} << 32;
   }
   static constexpr fold_constants by(unsigned bytes) {
-    return {lane(crc32_x_to(8 * bytes + 63)), lane(crc32_x_to(8 * bytes - 1))};
+    return {upper_half(crc32_x_to(8 * bytes + 63)),
+            upper_half(crc32_x_to(8 * bytes - 1))};
   }
 };
 
