@@ -76,6 +76,19 @@ QX_VPCLMUL inline __m256i load32(const std::uint8_t* p) {
   return v;
 }
 
+// On large buffers the hardware prefetcher alone leaves the multipliers
+// waiting for memory; asking for the lines 2 KiB ahead keeps them fed. The
+// address is formed as an integer since it may lie past the buffer (a
+// prefetch never faults).
+QX_PCLMUL inline void prefetch_ahead(const std::uint8_t* p, int bytes) {
+  constexpr std::uintptr_t distance = 2048;
+  for (int i = 0; i < bytes; i += 64) {
+    _mm_prefetch(reinterpret_cast<const char*>(
+                     reinterpret_cast<std::uintptr_t>(p) + distance + i),
+                 _MM_HINT_T0);
+  }
+}
+
 /// x moved ahead by the distance of k, plus next.
 QX_PCLMUL inline __m128i fold(__m128i x, __m128i k, __m128i next) {
   return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00),
@@ -115,6 +128,7 @@ QX_PCLMUL __m128i fold_blocks_pclmul(__m128i seed, const std::uint8_t*& p,
   x[0] = _mm_xor_si128(x[0], seed);
   for (p += 16 * lanes, n -= 16 * lanes; n >= 16 * lanes;
        p += 16 * lanes, n -= 16 * lanes) {
+    prefetch_ahead(p, 16 * lanes);
     for (int i = 0; i < lanes; ++i) {
       x[i] = fold(x[i], by_all, load16<Shape>(p + 16 * i));
     }
@@ -138,6 +152,7 @@ QX_VPCLMUL __m128i fold_blocks_vpclmul(__m128i seed, const std::uint8_t*& p,
   y[0] = _mm256_xor_si256(y[0], _mm256_set_m128i(_mm_setzero_si128(), seed));
   for (p += 32 * lanes, n -= 32 * lanes; n >= 32 * lanes;
        p += 32 * lanes, n -= 32 * lanes) {
+    prefetch_ahead(p, 32 * lanes);
     for (int i = 0; i < lanes; ++i) {
       y[i] = fold(y[i], by_all, load32<Shape>(p + 32 * i));
     }
