@@ -78,13 +78,16 @@ std::uint16_t crc16_fold_slice16(std::uint16_t crc, const std::uint8_t* p,
   for (; n >= 16; p += 16, n -= 16) {
     std::uint32_t w0 = read_u32_be(p), w1 = read_u32_be(p + 4);
     std::uint32_t w2 = read_u32_be(p + 8), w3 = read_u32_be(p + 12);
-    crc = static_cast<std::uint16_t>(
-        t[15][crc >> 8] ^ t[14][crc & 0xFF] ^ t[13][w0 >> 24] ^
-        t[12][(w0 >> 16) & 0xFF] ^ t[11][(w0 >> 8) & 0xFF] ^ t[10][w0 & 0xFF] ^
-        t[9][w1 >> 24] ^ t[8][(w1 >> 16) & 0xFF] ^ t[7][(w1 >> 8) & 0xFF] ^
-        t[6][w1 & 0xFF] ^ t[5][w2 >> 24] ^ t[4][(w2 >> 16) & 0xFF] ^
-        t[3][(w2 >> 8) & 0xFF] ^ t[2][w2 & 0xFF] ^ t[1][w3 >> 24] ^
-        t[0][(w3 >> 16) & 0xFF] ^ (w3 & 0xFFFF));
+    // The data terms do not wait for the accumulator; only the last two
+    // look-ups do.
+    unsigned data =
+        t[13][w0 >> 24] ^ t[12][(w0 >> 16) & 0xFF] ^ t[11][(w0 >> 8) & 0xFF] ^
+        t[10][w0 & 0xFF] ^ t[9][w1 >> 24] ^ t[8][(w1 >> 16) & 0xFF] ^
+        t[7][(w1 >> 8) & 0xFF] ^ t[6][w1 & 0xFF] ^ t[5][w2 >> 24] ^
+        t[4][(w2 >> 16) & 0xFF] ^ t[3][(w2 >> 8) & 0xFF] ^ t[2][w2 & 0xFF] ^
+        t[1][w3 >> 24] ^ t[0][(w3 >> 16) & 0xFF] ^ (w3 & 0xFFFF);
+    crc =
+        static_cast<std::uint16_t>(data ^ t[15][crc >> 8] ^ t[14][crc & 0xFF]);
   }
   return crc16_fold_bytes(crc, p, n);
 }
@@ -97,12 +100,14 @@ std::uint32_t crc32_fold_slice16(std::uint32_t crc, const std::uint8_t* p,
   for (; n >= 16; p += 16, n -= 16) {
     std::uint32_t w0 = read_u32_le(p) ^ crc, w1 = read_u32_le(p + 4);
     std::uint32_t w2 = read_u32_le(p + 8), w3 = read_u32_le(p + 12);
-    crc = t[15][w0 & 0xFF] ^ t[14][(w0 >> 8) & 0xFF] ^
-          t[13][(w0 >> 16) & 0xFF] ^ t[12][w0 >> 24] ^ t[11][w1 & 0xFF] ^
-          t[10][(w1 >> 8) & 0xFF] ^ t[9][(w1 >> 16) & 0xFF] ^ t[8][w1 >> 24] ^
-          t[7][w2 & 0xFF] ^ t[6][(w2 >> 8) & 0xFF] ^ t[5][(w2 >> 16) & 0xFF] ^
-          t[4][w2 >> 24] ^ t[3][w3 & 0xFF] ^ t[2][(w3 >> 8) & 0xFF] ^
-          t[1][(w3 >> 16) & 0xFF] ^ t[0][w3 >> 24];
+    // The terms of the last twelve bytes do not wait for the accumulator.
+    std::uint32_t data =
+        t[11][w1 & 0xFF] ^ t[10][(w1 >> 8) & 0xFF] ^ t[9][(w1 >> 16) & 0xFF] ^
+        t[8][w1 >> 24] ^ t[7][w2 & 0xFF] ^ t[6][(w2 >> 8) & 0xFF] ^
+        t[5][(w2 >> 16) & 0xFF] ^ t[4][w2 >> 24] ^ t[3][w3 & 0xFF] ^
+        t[2][(w3 >> 8) & 0xFF] ^ t[1][(w3 >> 16) & 0xFF] ^ t[0][w3 >> 24];
+    crc = data ^ ((t[15][w0 & 0xFF] ^ t[14][(w0 >> 8) & 0xFF]) ^
+                  (t[13][(w0 >> 16) & 0xFF] ^ t[12][w0 >> 24]));
   }
   return crc32_fold_bytes(crc, p, n);
 }
