@@ -1,0 +1,232 @@
+#include "format/crc_clmul.h"
+
+#if defined(__x86_64__)
+
+#include <immintrin.h>
+
+#include "format/crc_poly.h"
+#include "format/crc_slice.h"
+
+#define QX_PCLMUL __attribute__((target("pclmul,sse4.1")))
+#define QX_VPCLMUL __attribute__((target("vpclmulqdq,pclmul,avx2")))
+
+namespace qx {
+namespace {
+
+// A register holds 16 message bytes as a polynomial of degree below 128.
+// Moving it ahead of the next F bytes multiplies it by x^(8F): each 64-bit
+// half is multiplied by its own constant of degree below 32, and the two
+// products, both of degree below 128, are added to the block F bytes on.
+// Several registers fold side by side to keep the multipliers busy; at the
+// end they are folded into one. Its 16 bytes, run through the slicing kernel
+// from 0, give the accumulator after all bytes folded so far (the slicing
+// kernel reduces them modulo P), and the last < 16 bytes follow the same way.
+struct fold_constants {
+  std::uint64_t low;   // multiplier of the low 64 bits
+  std::uint64_t high;  // multiplier of the high 64 bits
+};
+
+// CRC-16 blocks are byte-reversed on loading so that bit i of the register
+// is x^i; the high half is then the part that carries x^64.
+struct crc16_shape {
+  static constexpr bool reversed = true;
+  static constexpr fold_constants by(unsigned bytes) {
+    return {crc16_x_to(8 * bytes), crc16_x_to(8 * bytes + 64)};
+  }
+};
+
+// CRC-32 blocks are loaded as they stand, reflected: bit i of the register
+// is x^(127 - i), so the low half carries x^64. The product of two reflected
+// 64-bit values comes out multiplied by x (one bit off), hence one power
+// less in each constant. A reflected 64-bit value keeps its terms below x^32
+// in its upper half, which is where the 32-bit constant goes.
+struct crc32_shape {
+  static constexpr bool reversed = false;
+  static constexpr std::uint64_t upper_half(std::uint32_t r) {
+    return std::uint64_t{r} << 32;
+  }
+  static constexpr fold_constants by(unsigned bytes) {
+    return {upper_half(crc32_x_to(8 * bytes + 63)),
+            upper_half(crc32_x_to(8 * bytes - 1))};
+  }
+};
+
+QX_PCLMUL inline __m128i reverse_mask() {
+  return _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+QX_PCLMUL inline __m128i to_register(fold_constants k) {
+  return _mm_set_epi64x(static_cast<long long>(k.high),
+                        static_cast<long long>(k.low));
+}
+
+template <class Shape>
+QX_PCLMUL inline __m128i load16(const std::uint8_t* p) {
+  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  if constexpr (Shape::reversed) v = _mm_shuffle_epi8(v, reverse_mask());
+  return v;
+}
+
+template <class Shape>
+QX_VPCLMUL inline __m256i load32(const std::uint8_t* p) {
+  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  if constexpr (Shape::reversed) {
+    v = _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(reverse_mask()));
+  }
+  return v;
+}
+
+// On large buffers the hardware prefetcher alone leaves the multipliers
+// waiting for memory; asking for the lines 2 KiB ahead keeps them fed. The
+// address is formed as an integer since it may lie past the buffer (a
+// prefetch never faults).
+QX_PCLMUL inline void prefetch_ahead(const std::uint8_t* p, int bytes) {
+  constexpr std::uintptr_t distance = 2048;
+  for (int i = 0; i < bytes; i += 64) {
+    _mm_prefetch(reinterpret_cast<const char*>(
+                     reinterpret_cast<std::uintptr_t>(p) + distance + i),
+                 _MM_HINT_T0);
+  }
+}
+
+/// x moved ahead by the distance of k, plus next.
+QX_PCLMUL inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00),
+                                     _mm_clmulepi64_si128(x, k, 0x11)),
+                       next);
+}
+
+/// Both 128-bit lanes of y moved ahead by the distance of k, plus next.
+QX_VPCLMUL inline __m256i fold(__m256i y, __m256i k, __m256i next) {
+  return _mm256_xor_si256(
+      _mm256_xor_si256(_mm256_clmulepi64_epi128(y, k, 0x00),
+                       _mm256_clmulepi64_epi128(y, k, 0x11)),
+      next);
+}
+
+/// Folds the remaining whole blocks into x; leaves p, n at the last < 16.
+template <class Shape>
+QX_PCLMUL inline __m128i fold_rest(__m128i x, const std::uint8_t*& p,
+                                   std::size_t& n) {
+  constexpr fold_constants k16 = Shape::by(16);
+  const __m128i by16 = to_register(k16);
+  for (; n >= 16; p += 16, n -= 16) x = fold(x, by16, load16<Shape>(p));
+  return x;
+}
+
+/// Folds all whole blocks of p[0, n), n >= 128, with seed added to the
+/// first, into one register; leaves p, n at the last < 16 bytes.
+template <class Shape>
+QX_PCLMUL __m128i fold_blocks_pclmul(__m128i seed, const std::uint8_t*& p,
+                                     std::size_t& n) {
+  constexpr int lanes = 8;
+  constexpr fold_constants k_all = Shape::by(16 * lanes);
+  constexpr fold_constants k16 = Shape::by(16);
+  const __m128i by_all = to_register(k_all);
+  __m128i x[lanes];
+  for (int i = 0; i < lanes; ++i) x[i] = load16<Shape>(p + 16 * i);
+  x[0] = _mm_xor_si128(x[0], seed);
+  for (p += 16 * lanes, n -= 16 * lanes; n >= 16 * lanes;
+       p += 16 * lanes, n -= 16 * lanes) {
+    prefetch_ahead(p, 16 * lanes);
+    for (int i = 0; i < lanes; ++i) {
+      x[i] = fold(x[i], by_all, load16<Shape>(p + 16 * i));
+    }
+  }
+  const __m128i by16 = to_register(k16);
+  for (int i = 1; i < lanes; ++i) x[0] = fold(x[0], by16, x[i]);
+  return fold_rest<Shape>(x[0], p, n);
+}
+
+/// The same on 256-bit registers, two blocks each, for n >= 256.
+template <class Shape>
+QX_VPCLMUL __m128i fold_blocks_vpclmul(__m128i seed, const std::uint8_t*& p,
+                                       std::size_t& n) {
+  constexpr int lanes = 8;
+  constexpr fold_constants k_all = Shape::by(32 * lanes);
+  constexpr fold_constants k32 = Shape::by(32);
+  constexpr fold_constants k16 = Shape::by(16);
+  const __m256i by_all = _mm256_broadcastsi128_si256(to_register(k_all));
+  __m256i y[lanes];
+  for (int i = 0; i < lanes; ++i) y[i] = load32<Shape>(p + 32 * i);
+  y[0] = _mm256_xor_si256(y[0], _mm256_set_m128i(_mm_setzero_si128(), seed));
+  for (p += 32 * lanes, n -= 32 * lanes; n >= 32 * lanes;
+       p += 32 * lanes, n -= 32 * lanes) {
+    prefetch_ahead(p, 32 * lanes);
+    for (int i = 0; i < lanes; ++i) {
+      y[i] = fold(y[i], by_all, load32<Shape>(p + 32 * i));
+    }
+  }
+  const __m256i by32 = _mm256_broadcastsi128_si256(to_register(k32));
+  for (int i = 1; i < lanes; ++i) y[0] = fold(y[0], by32, y[i]);
+  for (; n >= 32; p += 32, n -= 32) y[0] = fold(y[0], by32, load32<Shape>(p));
+  __m128i x = fold(_mm256_castsi256_si128(y[0]), to_register(k16),
+                   _mm256_extracti128_si256(y[0], 1));
+  return fold_rest<Shape>(x, p, n);
+}
+
+// The CRC-16 accumulator stands just before the first block, as crc *
+// x^128; it is added unreduced (degree below 31).
+QX_PCLMUL inline __m128i crc16_seed(std::uint16_t crc) {
+  constexpr std::uint16_t x128 = crc16_x_to(128);
+  return _mm_clmulepi64_si128(_mm_cvtsi32_si128(crc), _mm_cvtsi32_si128(x128),
+                              0x00);
+}
+
+// The CRC-32 accumulator is added to the first four bytes.
+QX_PCLMUL inline __m128i crc32_seed(std::uint32_t crc) {
+  return _mm_cvtsi32_si128(static_cast<int>(crc));
+}
+
+QX_PCLMUL std::uint16_t crc16_finish(__m128i x, const std::uint8_t* p,
+                                     std::size_t n) {
+  alignas(16) std::uint8_t block[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(block),
+                  _mm_shuffle_epi8(x, reverse_mask()));
+  return crc16_fold_slice16(crc16_fold_slice16(0, block, 16), p, n);
+}
+
+QX_PCLMUL std::uint32_t crc32_finish(__m128i x, const std::uint8_t* p,
+                                     std::size_t n) {
+  alignas(16) std::uint8_t block[16];
+  _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
+  return crc32_fold_slice16(crc32_fold_slice16(0, block, 16), p, n);
+}
+
+}  // namespace
+
+QX_PCLMUL std::uint16_t crc16_fold_pclmul(std::uint16_t crc,
+                                          const std::uint8_t* p,
+                                          std::size_t n) {
+  if (n < 128) return crc16_fold_slice16(crc, p, n);
+  __m128i x = fold_blocks_pclmul<crc16_shape>(crc16_seed(crc), p, n);
+  return crc16_finish(x, p, n);
+}
+
+QX_PCLMUL std::uint32_t crc32_fold_pclmul(std::uint32_t crc,
+                                          const std::uint8_t* p,
+                                          std::size_t n) {
+  if (n < 128) return crc32_fold_slice16(crc, p, n);
+  __m128i x = fold_blocks_pclmul<crc32_shape>(crc32_seed(crc), p, n);
+  return crc32_finish(x, p, n);
+}
+
+QX_VPCLMUL std::uint16_t crc16_fold_vpclmul(std::uint16_t crc,
+                                            const std::uint8_t* p,
+                                            std::size_t n) {
+  if (n < 256) return crc16_fold_pclmul(crc, p, n);
+  __m128i x = fold_blocks_vpclmul<crc16_shape>(crc16_seed(crc), p, n);
+  return crc16_finish(x, p, n);
+}
+
+QX_VPCLMUL std::uint32_t crc32_fold_vpclmul(std::uint32_t crc,
+                                            const std::uint8_t* p,
+                                            std::size_t n) {
+  if (n < 256) return crc32_fold_pclmul(crc, p, n);
+  __m128i x = fold_blocks_vpclmul<crc32_shape>(crc32_seed(crc), p, n);
+  return crc32_finish(x, p, n);
+}
+
+}  // namespace qx
+
+#endif
