@@ -1,9 +1,24 @@
 #include "files/streams.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace qx {
+namespace {
+constexpr std::size_t page_size = 4096;
+}  // namespace
+
+page_buffer::page_buffer(std::size_t size)
+    : data_(static_cast<std::uint8_t*>(
+          std::aligned_alloc(page_size, (size + page_size - 1) / page_size *
+                                            page_size))),
+      size_(size) {
+  if (!data_) throw std::bad_alloc();
+}
+
+void page_buffer::release::operator()(std::uint8_t* p) const { std::free(p); }
 
 input_stream::input_stream(file& f, std::size_t buffer_size)
     : file_(f), buffer_(buffer_size) {}
@@ -57,27 +72,25 @@ bool input_stream::seek(std::int64_t offset) {
 }
 
 output_stream::output_stream(file& f, std::size_t buffer_size)
-    : file_(f), capacity_(buffer_size) {
-  buffer_.reserve(capacity_);
-}
+    : file_(f), buffer_(buffer_size) {}
 
 void output_stream::write(const void* data, std::size_t n) {
   if (failed_) return;
   auto* p = static_cast<const std::uint8_t*>(data);
-  if (buffer_.size() + n <= capacity_) {
-    buffer_.insert(buffer_.end(), p, p + n);
-    return;
+  const std::size_t capacity = buffer_.size();
+  if (used_ + n > capacity) {
+    if (!flush()) return;
+    if (n >= capacity) {
+      if (!file_.write(p, n)) {
+        failed_ = true;
+        return;
+      }
+      file_pos_ += static_cast<std::int64_t>(n);
+      return;
+    }
   }
-  if (!flush()) return;
-  if (n < capacity_) {
-    buffer_.insert(buffer_.end(), p, p + n);
-    return;
-  }
-  if (!file_.write(p, n)) {
-    failed_ = true;
-    return;
-  }
-  file_pos_ += static_cast<std::int64_t>(n);
+  std::memcpy(buffer_.data() + used_, p, n);
+  used_ += n;
 }
 
 void output_stream::patch(std::int64_t offset, const void* data,
@@ -101,13 +114,13 @@ void output_stream::patch(std::int64_t offset, const void* data,
 
 bool output_stream::flush() {
   if (failed_) return false;
-  if (!buffer_.empty()) {
-    if (!file_.write(buffer_.data(), buffer_.size())) {
+  if (used_ > 0) {
+    if (!file_.write(buffer_.data(), used_)) {
       failed_ = true;
       return false;
     }
-    file_pos_ += static_cast<std::int64_t>(buffer_.size());
-    buffer_.clear();
+    file_pos_ += static_cast<std::int64_t>(used_);
+    used_ = 0;
   }
   return true;
 }

@@ -2,26 +2,43 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string_view>
-#include <vector>
 
 #include "files/file_system.h"
 
 namespace qx {
 
+/// A heap block aligned to a page: the kernel copies into and out of such
+/// buffers at full speed, where a misaligned one can halve it.
+class page_buffer {
+ public:
+  explicit page_buffer(std::size_t size);
+  std::uint8_t* data() { return data_.get(); }
+  const std::uint8_t* data() const { return data_.get(); }
+  std::size_t size() const { return size_; }
+
+ private:
+  struct release {
+    void operator()(std::uint8_t* p) const;
+  };
+  std::unique_ptr<std::uint8_t[], release> data_;
+  std::size_t size_;
+};
+
 /// Reads a file front to back through one large buffer. A read error is
 /// sticky: from then on the stream yields nothing and failed() is true.
 class input_stream {
  public:
-  static constexpr std::size_t default_buffer = 1 << 20;
+  static constexpr std::size_t default_buffer = 1 << 18;
 
   explicit input_stream(file& f, std::size_t buffer_size = default_buffer);
 
   /// The next byte, or -1 at the end of the file or after an error.
   int get() {
     if (pos_ == end_ && !refill()) return -1;
-    return buffer_[pos_++];
+    return buffer_.data()[pos_++];
   }
 
   /// The next up to max bytes, straight from the buffer; empty at the end of
@@ -44,7 +61,7 @@ class input_stream {
   bool refill();
 
   file& file_;
-  std::vector<std::uint8_t> buffer_;
+  page_buffer buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::int64_t file_pos_ = 0;  // file offset just past the buffered bytes
@@ -70,7 +87,7 @@ class output_stream {
 
   /// Offset at which the next byte will be written.
   std::int64_t position() const {
-    return file_pos_ + static_cast<std::int64_t>(buffer_.size());
+    return file_pos_ + static_cast<std::int64_t>(used_);
   }
 
   /// Hands the buffered bytes to the file; false once any write failed.
@@ -79,8 +96,8 @@ class output_stream {
 
  private:
   file& file_;
-  std::vector<std::uint8_t> buffer_;
-  std::size_t capacity_;
+  page_buffer buffer_;
+  std::size_t used_ = 0;
   std::int64_t file_pos_ = 0;  // file offset of buffer_[0]
   bool failed_ = false;
 };
