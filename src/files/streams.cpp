@@ -8,6 +8,25 @@
 namespace qx {
 namespace {
 constexpr std::size_t page_size = 4096;
+
+// Copies a block with plain vector moves. The library's memcpy takes large
+// blocks with "rep movsb", which some processors run at a fraction of the
+// speed when source and destination are not aligned alike, as a part's
+// data almost never is behind a header of its own length.
+#if defined(__x86_64__)
+__attribute__((target_clones("avx2", "default")))
+#endif
+void copy_bytes(std::uint8_t* dest, const std::uint8_t* src, std::size_t n) {
+  constexpr std::size_t chunk = 64;
+  while (n >= chunk) {
+    std::memcpy(dest, src, chunk);
+    dest += chunk;
+    src += chunk;
+    n -= chunk;
+  }
+  std::memcpy(dest, src, n);
+}
+
 }  // namespace
 
 page_buffer::page_buffer(std::size_t size)
@@ -75,22 +94,20 @@ output_stream::output_stream(file& f, std::size_t buffer_size)
     : file_(f), buffer_(buffer_size) {}
 
 void output_stream::write(const void* data, std::size_t n) {
-  if (failed_) return;
   auto* p = static_cast<const std::uint8_t*>(data);
-  const std::size_t capacity = buffer_.size();
-  if (used_ + n > capacity) {
-    if (!flush()) return;
-    if (n >= capacity) {
-      if (!file_.write(p, n)) {
-        failed_ = true;
-        return;
-      }
-      file_pos_ += static_cast<std::int64_t>(n);
-      return;
-    }
+  // Every byte goes through the buffer, and the buffer reaches the file
+  // only whole, at offsets that are multiples of its size: the kernel takes
+  // whole aligned pages at full speed, while a block that stands at another
+  // offset in the file than in memory costs it twice the time.
+  while (n > 0 && !failed_) {
+    std::size_t room = buffer_.size() - used_;
+    std::size_t take = std::min(room, n);
+    copy_bytes(buffer_.data() + used_, p, take);
+    used_ += take;
+    p += take;
+    n -= take;
+    if (used_ == buffer_.size()) flush();
   }
-  std::memcpy(buffer_.data() + used_, p, n);
-  used_ += n;
 }
 
 void output_stream::patch(std::int64_t offset, const void* data,

@@ -72,7 +72,7 @@ class input_stream {
 /// write error is sticky: later writes are dropped and failed() is true.
 class output_stream {
  public:
-  static constexpr std::size_t default_buffer = 1 << 16;
+  static constexpr std::size_t default_buffer = 1 << 18;
 
   explicit output_stream(file& f, std::size_t buffer_size = default_buffer);
 
