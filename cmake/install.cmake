@@ -43,9 +43,11 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 # The libraries the program links, as dpkg-shlibdeps finds them with their
-# versions; without it, the same three by hand.
+# versions (CPack picks the programs out with file); without these tools,
+# the same three by hand.
 find_program(QX_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(QX_DPKG_SHLIBDEPS)
+find_program(QX_FILE_TOOL file)
+if(QX_DPKG_SHLIBDEPS AND QX_FILE_TOOL)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
