@@ -48,6 +48,17 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
     run.show_message(404);
     if (line.usage_code != 0) usage_exit(run, line.usage_code);
 
+    // Alone on the command line, "--help" asks for the usage text and
+    // "--version" for the banner alone; anywhere else both words keep their
+    // old meaning (a file name first, a word that does nothing later).
+    if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
+      if (args[1] == "--help") run.show_message(302);
+      // Ends as usage_exit does: the code's digits and a newline.
+      run.messages.msg_arg1 = "0\n";
+      run.show_message(0);
+      return 0;
+    }
+
     split_file(run, args[1], line.split_param);
     run.messages.msg_arg1 = "0";
     run.show_message(0);

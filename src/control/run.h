@@ -12,7 +12,8 @@ namespace qx {
 /// Runs one whole command line: args holds the program name and the
 /// arguments as main() gets them; qx_g_defined tells whether the environment
 /// defines QX_G. Everything the run prints goes to console; the result is
-/// the exit code.
+/// the exit code. "--help" or "--version" as the only argument prints the
+/// banner and the usage text, or the banner alone, and ends with code 0.
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock);
 

@@ -1,0 +1,55 @@
+# What `cmake --install` puts where, and the Debian package CPack makes of
+# it: the program, its manual pages in English and German, and its bash
+# completion.
+include(GNUInstallDirs)
+
+set(qx_man_page_en ${PROJECT_SOURCE_DIR}/man/qx.1)
+set(qx_man_page_de ${PROJECT_SOURCE_DIR}/man/de/qx.1)
+set(qx_bash_completion ${PROJECT_SOURCE_DIR}/completion/qx.bash)
+
+install(TARGETS qx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${qx_man_page_en} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${qx_man_page_de} DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
+install(FILES ${qx_bash_completion}
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+        RENAME qx)
+install(FILES ${PROJECT_SOURCE_DIR}/README.md
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The release tests check the very files that are installed.
+if(TARGET qx_tests)
+  target_compile_definitions(
+    qx_tests PRIVATE QX_MAN_PAGE_EN="${qx_man_page_en}"
+                     QX_MAN_PAGE_DE="${qx_man_page_de}"
+                     QX_BASH_COMPLETION="${qx_bash_completion}")
+endif()
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME qx)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "qx developers <qx@localhost>")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "qx developers <qx@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "split files into checked parts for packet-radio mailboxes")
+set(CPACK_PACKAGE_DESCRIPTION
+    "qx cuts a file into numbered part files (name.b01 to name.bff) that carry
+their own headers and CRC checks, so that a large file can travel through
+packet-radio mailboxes in pieces, optionally wrapped in AUTOBIN #BIN#
+headers and gathered into upload files behind mailbox send commands. On the
+receiving side it checks every part, rebuilds the original file with its
+name and date, and lists the parts that are missing or damaged.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
+# The libraries the program links, as dpkg-shlibdeps finds them with their
+# versions (CPack picks the programs out with file); without these tools,
+# the same three by hand.
+find_program(QX_DPKG_SHLIBDEPS dpkg-shlibdeps)
+find_program(QX_FILE_TOOL file)
+if(QX_DPKG_SHLIBDEPS AND QX_FILE_TOOL)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
+endif()
+include(CPack)
