@@ -44,6 +44,10 @@ path_parts split_path(std::string_view path) {
   return split(path, {80, 65, 8, 4});
 }
 
+path_parts split_path_long(std::string_view path) {
+  return split(path, {no_cut, no_cut, 8, 4});
+}
+
 path_parts split_path_uncut(std::string_view path) {
   return split(path, {no_cut, no_cut, no_cut, no_cut});
 }

@@ -22,6 +22,11 @@ struct path_parts {
 /// These cuts give the names the program forms and shows.
 path_parts split_path(std::string_view path);
 
+/// The same split with the name and extension cuts but without the 80- and
+/// 65-character limits, which only DOS paths ever met: for a path of any
+/// depth from whose name the program forms names.
+path_parts split_path_long(std::string_view path);
+
 /// The same split with no cut at all (leading spaces are still skipped):
 /// for paths that are opened.
 path_parts split_path_uncut(std::string_view path);

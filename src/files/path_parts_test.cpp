@@ -65,5 +65,13 @@ TEST(SplitPath, ComponentsAndCuts) {
   }
 }
 
+TEST(SplitPath, LongSplitCutsOnlyNameAndExtension) {
+  const std::string deep = std::string(70, 'd') + "/" + std::string(30, 'e') + "/";
+  expect_parts({"", deep, "Verylong", ".Tex"},
+               split_path_long(deep + "Verylongname.Text"), "deep");
+  expect_parts({"c:", "\\DOCS\\", "README", ".TXT"},
+               split_path_long("c:\\DOCS\\README.TXT"), "short");
+}
+
 }  // namespace
 }  // namespace qx

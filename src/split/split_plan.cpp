@@ -104,13 +104,12 @@ split_job resolve_source(file_system& files, const std::string& argument) {
   job.source_path = argument;
   job.open_path = argument;
   if (std::optional<std::string> stored = find_first(files, argument)) {
-    path_parts shown = split_path(argument);
     path_parts opened = split_path_uncut(argument);
-    job.source_path = shown.drive + shown.dir + *stored;
-    job.open_path = opened.drive + opened.dir + *stored;
+    job.source_path = opened.drive + opened.dir + *stored;
+    job.open_path = job.source_path;
   }
   fold_83_case(job.source_path);
-  job.path_parts = split_path(job.source_path);
+  job.path_parts = split_path_long(job.source_path);
   return job;
 }
 

@@ -1,5 +1,6 @@
 // End to end: the part files a split leaves, byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
@@ -160,6 +161,23 @@ TEST_F(SplitParts, ManyPartsUseLowerCaseHexNames) {
   std::string last = read_file("many.bff");
   EXPECT_EQ(last.find('\0') + 6 + 19999 + 18, last.size());
   EXPECT_NE(std::string::npos, read_file("many.b01").find("\nmany.dat\n"));
+}
+
+TEST_F(SplitParts, DeepSourcePathsKeepTheirNames) {
+  // Deeper than the 65 characters a DOS directory could hold.
+  std::string dir;
+  for (int i = 0; i < 6; ++i) {
+    dir += std::string(20, static_cast<char>('a' + i)) + "/";
+    ASSERT_EQ(0, ::mkdir(dir.c_str(), 0755));
+  }
+  write_file(dir + "Report.Text", patterned(30000));
+  run_result r = run_in_process({dir + "REPORT.TEXT", "-sh"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(banner_shell + "[QX]:11 \"" + dir + "Report.Text\"\n[QX]:12 \n"
+                           "[QX]:13 02 20000\n[QX]:19 \n[QX]:0 0\n",
+            r.output);
+  EXPECT_NE(std::string::npos, read_file("report.b01").find("\nReport.Tex\n"));
+  EXPECT_TRUE(file_exists("report.b02"));
 }
 
 }  // namespace
