@@ -81,7 +81,7 @@ class part_combiner {
     }
     found_ = *found;
     found_parts_[k] = found_.open_path;
-    input_stream in(*part_file_);
+    input_stream in(*part_file_, part_buffer_);
 
     switch (read_part_style(in)) {
       case part_style::not_a_part_file:
@@ -226,7 +226,7 @@ class part_combiner {
       temp_name_.clear();
       stop(106, name, 7);
     }
-    temp_out_ = std::make_unique<output_stream>(*temp_file_, 1 << 20);
+    temp_out_ = std::make_unique<output_stream>(*temp_file_, temp_buffer_);
     run_.messages.msg_arg1 = found_.shown_path;
     run_.show_message(107);
   }
@@ -334,6 +334,8 @@ class part_combiner {
   std::string target_name_;
   std::string temp_name_;
   std::unique_ptr<file> temp_file_;
+  page_buffer part_buffer_{stream_buffer_size};
+  page_buffer temp_buffer_{stream_buffer_size};
   std::unique_ptr<output_stream> temp_out_;
   std::unique_ptr<file> part_file_;
   found_file found_;

@@ -2,7 +2,8 @@
 
 namespace qx {
 
-bool staged_file::create(file_system& files, const std::string& final_name) {
+bool staged_file::create(file_system& files, const std::string& final_name,
+                         page_buffer& buffer) {
   discard();
   files_ = &files;
   final_name_ = final_name;
@@ -14,7 +15,7 @@ bool staged_file::create(file_system& files, const std::string& final_name) {
     if (!file_ && files.kind(temp_name_) == std::nullopt) break;
   }
   if (!file_) return false;
-  stream_ = std::make_unique<output_stream>(*file_);
+  stream_ = std::make_unique<output_stream>(*file_, buffer);
   return true;
 }
 

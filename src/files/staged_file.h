@@ -14,8 +14,10 @@ namespace qx {
 /// held before.
 class staged_file {
  public:
-  /// Creates the temporary file; false when it cannot be created.
-  bool create(file_system& files, const std::string& final_name);
+  /// Creates the temporary file, written through buffer; false when it
+  /// cannot be created.
+  bool create(file_system& files, const std::string& final_name,
+              page_buffer& buffer);
 
   output_stream& out() { return *stream_; }
   bool is_open() const { return stream_ != nullptr; }

@@ -39,9 +39,6 @@ page_buffer::page_buffer(std::size_t size)
 
 void page_buffer::release::operator()(std::uint8_t* p) const { std::free(p); }
 
-input_stream::input_stream(file& f, std::size_t buffer_size)
-    : file_(f), buffer_(buffer_size) {}
-
 bool input_stream::refill() {
   if (failed_) return false;
   std::int64_t got = file_.read(buffer_.data(), buffer_.size());
@@ -89,9 +86,6 @@ bool input_stream::seek(std::int64_t offset) {
   file_pos_ = offset;
   return true;
 }
-
-output_stream::output_stream(file& f, std::size_t buffer_size)
-    : file_(f), buffer_(buffer_size) {}
 
 void output_stream::write(const void* data, std::size_t n) {
   auto* p = static_cast<const std::uint8_t*>(data);

@@ -10,6 +10,10 @@
 
 namespace qx {
 
+/// The size of the stream buffers: a block of it stays in a core's cache
+/// from the read through the checksums to the write.
+inline constexpr std::size_t stream_buffer_size = 1 << 18;
+
 /// A heap block aligned to a page: the kernel copies into and out of such
 /// buffers at full speed, where a misaligned one can halve it.
 class page_buffer {
@@ -31,9 +35,9 @@ class page_buffer {
 /// sticky: from then on the stream yields nothing and failed() is true.
 class input_stream {
  public:
-  static constexpr std::size_t default_buffer = 1 << 18;
-
-  explicit input_stream(file& f, std::size_t buffer_size = default_buffer);
+  /// Reads through buffer, which the caller keeps for as long as the stream
+  /// lives (one buffer can serve one stream after another).
+  input_stream(file& f, page_buffer& buffer) : file_(f), buffer_(buffer) {}
 
   /// The next byte, or -1 at the end of the file or after an error.
   int get() {
@@ -61,7 +65,7 @@ class input_stream {
   bool refill();
 
   file& file_;
-  page_buffer buffer_;
+  page_buffer& buffer_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
   std::int64_t file_pos_ = 0;  // file offset just past the buffered bytes
@@ -72,9 +76,9 @@ class input_stream {
 /// write error is sticky: later writes are dropped and failed() is true.
 class output_stream {
  public:
-  static constexpr std::size_t default_buffer = 1 << 18;
-
-  explicit output_stream(file& f, std::size_t buffer_size = default_buffer);
+  /// Writes through buffer, which the caller keeps for as long as the
+  /// stream lives.
+  output_stream(file& f, page_buffer& buffer) : file_(f), buffer_(buffer) {}
 
   void write(const void* data, std::size_t n);
   void write(std::string_view text) { write(text.data(), text.size()); }
@@ -96,7 +100,7 @@ class output_stream {
 
  private:
   file& file_;
-  page_buffer buffer_;
+  page_buffer& buffer_;
   std::size_t used_ = 0;
   std::int64_t file_pos_ = 0;  // file offset of buffer_[0]
   bool failed_ = false;

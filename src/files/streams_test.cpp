@@ -28,7 +28,8 @@ TEST(OutputStream, BlocksOfAnySizeAndLatePatches) {
   const std::size_t cuts[] = {0, 1, 17, 4095, 4096, 4097, 8200, 100000, 300000};
   std::unique_ptr<file> f = files.create("out");
   ASSERT_TRUE(f);
-  output_stream out(*f, 4096);
+  page_buffer buffer(4096);
+  output_stream out(*f, buffer);
   for (std::size_t i = 0; i + 1 < std::size(cuts); ++i) {
     out.write(bytes.substr(cuts[i], cuts[i + 1] - cuts[i]));
     EXPECT_EQ(static_cast<std::int64_t>(cuts[i + 1]), out.position());
@@ -52,7 +53,8 @@ TEST(InputStream, BytesBlocksAndSeeks) {
   write_file("in", bytes);
   std::unique_ptr<file> f = files.open_read("in");
   ASSERT_TRUE(f);
-  input_stream in(*f, 4096);
+  page_buffer buffer(4096);
+  input_stream in(*f, buffer);
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), in.get());
   std::span<const std::uint8_t> block = in.next_block(10000);
   EXPECT_EQ(4095u, block.size());  // what is left in the buffer

@@ -48,7 +48,7 @@ class part_writer {
       : run_(run),
         job_(job),
         plan_(job.plan),
-        source_(*job.source),
+        source_(*job.source, in_buffer_),
         new_style_(run.settings.new_format),
         bin_(run.settings.has(OPT_BIN)),
         single_(run.settings.has(OPT_UPLOAD_SINGLE)),
@@ -110,7 +110,7 @@ class part_writer {
   void write_part(unsigned j, std::int64_t size) {
     if (!out_.is_open()) {
       name_ = output_name(opts(), job_.path_parts.name, letter_, j);
-      if (!out_.create(run_.files, name_)) output_failed();
+      if (!out_.create(run_.files, name_, out_buffer_)) output_failed();
     }
     output_stream& out = out_.out();
     const bool last = j == static_cast<unsigned>(plan_.part_count);
@@ -223,6 +223,8 @@ class part_writer {
   run_state& run_;
   split_job& job_;
   const split_plan& plan_;
+  page_buffer in_buffer_{stream_buffer_size};
+  page_buffer out_buffer_{stream_buffer_size};
   input_stream source_;
   const bool new_style_;
   const bool bin_;
