@@ -26,6 +26,7 @@ if [ ! -f data/F ] || [ "$(stat -c %s data/F)" -ne $((mib << 20)) ]; then
 fi
 rm -rf data/parts && mkdir data/parts
 (cd data/parts && "$qx" ../F -q)
+parts_glob=f.b??  # F is folded to f
 parts=$(ls data/parts | wc -l)
 echo "F: $mib MiB, qx cuts it into $parts parts"
 
@@ -37,8 +38,8 @@ hyperfine --runs "$runs" --warmup 2 --export-markdown split.md \
   --prepare "$fresh" -n 'qx F -b' "cd run && $qx ../data/F -b -q" \
   --prepare "$fresh" -n 'split -n 255 F' 'cd run && split -n 255 ../data/F'
 hyperfine --runs "$runs" --warmup 2 --export-markdown combine.md \
-  --prepare "$with_parts" -n 'cat parts; sync' 'cd run && cat F.b?? >F && sync F' \
-  --prepare "$with_parts" -n 'qx F.b01' "cd run && $qx F.b01 -q"
+  --prepare "$with_parts" -n 'cat parts; sync' "cd run && cat $parts_glob >F && sync F" \
+  --prepare "$with_parts" -n 'qx F.b01' "cd run && $qx f.b01 -q"
 
 echo
 echo "Peak memory and time of qx by size:"
