@@ -27,6 +27,22 @@ std::uint32_t crc32_fold(std::uint32_t crc, const void* data, std::size_t n) {
   return fold(crc, static_cast<const std::uint8_t*>(data), n);
 }
 
+std::uint16_t crc16_fold_copy(std::uint16_t crc, void* dest, const void* src,
+                              std::size_t n) {
+  static const crc16_fold_copy_function fold_copy =
+      crc16_kernel_copy_function(crc_chosen_kernel());
+  return fold_copy(crc, static_cast<std::uint8_t*>(dest),
+                   static_cast<const std::uint8_t*>(src), n);
+}
+
+std::uint32_t crc32_fold_copy(std::uint32_t crc, void* dest, const void* src,
+                              std::size_t n) {
+  static const crc32_fold_copy_function fold_copy =
+      crc32_kernel_copy_function(crc_chosen_kernel());
+  return fold_copy(crc, static_cast<std::uint8_t*>(dest),
+                   static_cast<const std::uint8_t*>(src), n);
+}
+
 std::uint16_t crc16_shift(std::uint16_t crc, std::uint64_t n) {
   return crc16_multiply(crc, crc16_x_to_bytes(n));
 }

@@ -29,6 +29,16 @@ std::uint16_t crc16_fold(std::uint16_t crc, const void* data, std::size_t n);
 /// the same as crc32_update over each byte in turn.
 std::uint32_t crc32_fold(std::uint32_t crc, const void* data, std::size_t n);
 
+/// Folds n bytes into the CRC-16 accumulator while copying them from src to
+/// dest, in one pass over them: the same accumulator as crc16_fold and the
+/// same bytes at dest as memcpy. The two ranges must not overlap.
+std::uint16_t crc16_fold_copy(std::uint16_t crc, void* dest, const void* src,
+                              std::size_t n);
+
+/// The same for the CRC-32 accumulator, as crc32_fold gives it.
+std::uint32_t crc32_fold_copy(std::uint32_t crc, void* dest, const void* src,
+                              std::size_t n);
+
 /// The CRC-16 accumulator after n further zero bytes: crc * x^(8n) mod P.
 std::uint16_t crc16_shift(std::uint16_t crc, std::uint64_t n);
 

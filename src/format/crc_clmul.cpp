@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 #include "format/crc_poly.h"
 #include "format/crc_slice.h"
 
@@ -26,12 +28,35 @@ struct fold_constants {
   std::uint64_t high;  // multiplier of the high 64 bits
 };
 
+QX_PCLMUL inline __m128i reverse_mask() {
+  return _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
 // CRC-16 blocks are byte-reversed on loading so that bit i of the register
 // is x^i; the high half is then the part that carries x^64.
 struct crc16_shape {
+  using value = std::uint16_t;
   static constexpr bool reversed = true;
   static constexpr fold_constants by(unsigned bytes) {
     return {crc16_x_to(8 * bytes), crc16_x_to(8 * bytes + 64)};
+  }
+  // The accumulator stands just before the first block, as crc * x^128; it
+  // is added unreduced (degree below 31).
+  QX_PCLMUL static __m128i seed(std::uint16_t crc) {
+    constexpr std::uint16_t x128 = crc16_x_to(128);
+    return _mm_clmulepi64_si128(_mm_cvtsi32_si128(crc), _mm_cvtsi32_si128(x128),
+                                0x00);
+  }
+  QX_PCLMUL static std::uint16_t finish(__m128i x, const std::uint8_t* p,
+                                        std::size_t n) {
+    alignas(16) std::uint8_t block[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(block),
+                    _mm_shuffle_epi8(x, reverse_mask()));
+    return crc16_fold_slice16(crc16_fold_slice16(0, block, 16), p, n);
+  }
+  static std::uint16_t fold_slice16(std::uint16_t crc, const std::uint8_t* p,
+                                    std::size_t n) {
+    return crc16_fold_slice16(crc, p, n);
   }
 };
 
@@ -41,6 +66,7 @@ struct crc16_shape {
 // less in each constant. A reflected 64-bit value keeps its terms below x^32
 // in its upper half, which is where the 32-bit constant goes.
 struct crc32_shape {
+  using value = std::uint32_t;
   static constexpr bool reversed = false;
   static constexpr std::uint64_t upper_half(std::uint32_t r) {
     return std::uint64_t{r} << 32;
@@ -49,27 +75,75 @@ struct crc32_shape {
     return {upper_half(crc32_x_to(8 * bytes + 63)),
             upper_half(crc32_x_to(8 * bytes - 1))};
   }
+  // The accumulator is added to the first four bytes.
+  QX_PCLMUL static __m128i seed(std::uint32_t crc) {
+    return _mm_cvtsi32_si128(static_cast<int>(crc));
+  }
+  QX_PCLMUL static std::uint32_t finish(__m128i x, const std::uint8_t* p,
+                                        std::size_t n) {
+    alignas(16) std::uint8_t block[16];
+    _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
+    return crc32_fold_slice16(crc32_fold_slice16(0, block, 16), p, n);
+  }
+  static std::uint32_t fold_slice16(std::uint32_t crc, const std::uint8_t* p,
+                                    std::size_t n) {
+    return crc32_fold_slice16(crc, p, n);
+  }
 };
 
-QX_PCLMUL inline __m128i reverse_mask() {
-  return _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-}
+// The kernels take their blocks from a source: one that only reads them, or
+// one that also stores each block it loads to the destination, so that a
+// copy costs no second pass over the bytes.
+struct reading {
+  const std::uint8_t* p;
+
+  QX_PCLMUL __m128i load16(std::size_t at) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+  }
+  QX_VPCLMUL __m256i load32(std::size_t at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+  }
+  void advance(std::size_t n) { p += n; }
+  /// Takes the last bytes, too few for a register, before they are folded.
+  void take_rest(std::size_t) {}
+};
+
+struct copying {
+  const std::uint8_t* p;
+  std::uint8_t* dest;
+
+  QX_PCLMUL __m128i load16(std::size_t at) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dest + at), v);
+    return v;
+  }
+  QX_VPCLMUL __m256i load32(std::size_t at) {
+    __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + at));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dest + at), v);
+    return v;
+  }
+  void advance(std::size_t n) {
+    p += n;
+    dest += n;
+  }
+  void take_rest(std::size_t n) { std::memcpy(dest, p, n); }
+};
 
 QX_PCLMUL inline __m128i to_register(fold_constants k) {
   return _mm_set_epi64x(static_cast<long long>(k.high),
                         static_cast<long long>(k.low));
 }
 
-template <class Shape>
-QX_PCLMUL inline __m128i load16(const std::uint8_t* p) {
-  __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+template <class Shape, class Source>
+QX_PCLMUL inline __m128i load16(Source& s, std::size_t at) {
+  __m128i v = s.load16(at);
   if constexpr (Shape::reversed) v = _mm_shuffle_epi8(v, reverse_mask());
   return v;
 }
 
-template <class Shape>
-QX_VPCLMUL inline __m256i load32(const std::uint8_t* p) {
-  __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+template <class Shape, class Source>
+QX_VPCLMUL inline __m256i load32(Source& s, std::size_t at) {
+  __m256i v = s.load32(at);
   if constexpr (Shape::reversed) {
     v = _mm256_shuffle_epi8(v, _mm256_broadcastsi128_si256(reverse_mask()));
   }
@@ -104,43 +178,43 @@ QX_VPCLMUL inline __m256i fold(__m256i y, __m256i k, __m256i next) {
       next);
 }
 
-/// Folds the remaining whole blocks into x; leaves p, n at the last < 16.
-template <class Shape>
-QX_PCLMUL inline __m128i fold_rest(__m128i x, const std::uint8_t*& p,
-                                   std::size_t& n) {
+/// Folds the remaining whole blocks into x; leaves s, n at the last < 16.
+template <class Shape, class Source>
+QX_PCLMUL inline __m128i fold_rest(__m128i x, Source& s, std::size_t& n) {
   constexpr fold_constants k16 = Shape::by(16);
   const __m128i by16 = to_register(k16);
-  for (; n >= 16; p += 16, n -= 16) x = fold(x, by16, load16<Shape>(p));
+  for (; n >= 16; s.advance(16), n -= 16) {
+    x = fold(x, by16, load16<Shape>(s, 0));
+  }
   return x;
 }
 
-/// Folds all whole blocks of p[0, n), n >= 128, with seed added to the
-/// first, into one register; leaves p, n at the last < 16 bytes.
-template <class Shape>
-QX_PCLMUL __m128i fold_blocks_pclmul(__m128i seed, const std::uint8_t*& p,
-                                     std::size_t& n) {
+/// Folds all whole blocks of the n >= 128 bytes of s, with seed added to
+/// the first, into one register; leaves s, n at the last < 16 bytes.
+template <class Shape, class Source>
+QX_PCLMUL __m128i fold_blocks_pclmul(__m128i seed, Source& s, std::size_t& n) {
   constexpr int lanes = 8;
   constexpr fold_constants k_all = Shape::by(16 * lanes);
   constexpr fold_constants k16 = Shape::by(16);
   const __m128i by_all = to_register(k_all);
   __m128i x[lanes];
-  for (int i = 0; i < lanes; ++i) x[i] = load16<Shape>(p + 16 * i);
+  for (int i = 0; i < lanes; ++i) x[i] = load16<Shape>(s, 16 * i);
   x[0] = _mm_xor_si128(x[0], seed);
-  for (p += 16 * lanes, n -= 16 * lanes; n >= 16 * lanes;
-       p += 16 * lanes, n -= 16 * lanes) {
-    prefetch_ahead(p, 16 * lanes);
+  for (s.advance(16 * lanes), n -= 16 * lanes; n >= 16 * lanes;
+       s.advance(16 * lanes), n -= 16 * lanes) {
+    prefetch_ahead(s.p, 16 * lanes);
     for (int i = 0; i < lanes; ++i) {
-      x[i] = fold(x[i], by_all, load16<Shape>(p + 16 * i));
+      x[i] = fold(x[i], by_all, load16<Shape>(s, 16 * i));
     }
   }
   const __m128i by16 = to_register(k16);
   for (int i = 1; i < lanes; ++i) x[0] = fold(x[0], by16, x[i]);
-  return fold_rest<Shape>(x[0], p, n);
+  return fold_rest<Shape>(x[0], s, n);
 }
 
 /// The same on 256-bit registers, two blocks each, for n >= 256.
-template <class Shape>
-QX_VPCLMUL __m128i fold_blocks_vpclmul(__m128i seed, const std::uint8_t*& p,
+template <class Shape, class Source>
+QX_VPCLMUL __m128i fold_blocks_vpclmul(__m128i seed, Source& s,
                                        std::size_t& n) {
   constexpr int lanes = 8;
   constexpr fold_constants k_all = Shape::by(32 * lanes);
@@ -148,49 +222,45 @@ QX_VPCLMUL __m128i fold_blocks_vpclmul(__m128i seed, const std::uint8_t*& p,
   constexpr fold_constants k16 = Shape::by(16);
   const __m256i by_all = _mm256_broadcastsi128_si256(to_register(k_all));
   __m256i y[lanes];
-  for (int i = 0; i < lanes; ++i) y[i] = load32<Shape>(p + 32 * i);
+  for (int i = 0; i < lanes; ++i) y[i] = load32<Shape>(s, 32 * i);
   y[0] = _mm256_xor_si256(y[0], _mm256_set_m128i(_mm_setzero_si128(), seed));
-  for (p += 32 * lanes, n -= 32 * lanes; n >= 32 * lanes;
-       p += 32 * lanes, n -= 32 * lanes) {
-    prefetch_ahead(p, 32 * lanes);
+  for (s.advance(32 * lanes), n -= 32 * lanes; n >= 32 * lanes;
+       s.advance(32 * lanes), n -= 32 * lanes) {
+    prefetch_ahead(s.p, 32 * lanes);
     for (int i = 0; i < lanes; ++i) {
-      y[i] = fold(y[i], by_all, load32<Shape>(p + 32 * i));
+      y[i] = fold(y[i], by_all, load32<Shape>(s, 32 * i));
     }
   }
   const __m256i by32 = _mm256_broadcastsi128_si256(to_register(k32));
   for (int i = 1; i < lanes; ++i) y[0] = fold(y[0], by32, y[i]);
-  for (; n >= 32; p += 32, n -= 32) y[0] = fold(y[0], by32, load32<Shape>(p));
+  for (; n >= 32; s.advance(32), n -= 32) {
+    y[0] = fold(y[0], by32, load32<Shape>(s, 0));
+  }
   __m128i x = fold(_mm256_castsi256_si128(y[0]), to_register(k16),
                    _mm256_extracti128_si256(y[0], 1));
-  return fold_rest<Shape>(x, p, n);
+  return fold_rest<Shape>(x, s, n);
 }
 
-// The CRC-16 accumulator stands just before the first block, as crc *
-// x^128; it is added unreduced (degree below 31).
-QX_PCLMUL inline __m128i crc16_seed(std::uint16_t crc) {
-  constexpr std::uint16_t x128 = crc16_x_to(128);
-  return _mm_clmulepi64_si128(_mm_cvtsi32_si128(crc), _mm_cvtsi32_si128(x128),
-                              0x00);
+/// The accumulator after the n bytes of s.
+template <class Shape, class Source>
+QX_PCLMUL typename Shape::value fold_pclmul(typename Shape::value crc, Source s,
+                                            std::size_t n) {
+  if (n < 128) {
+    s.take_rest(n);
+    return Shape::fold_slice16(crc, s.p, n);
+  }
+  __m128i x = fold_blocks_pclmul<Shape>(Shape::seed(crc), s, n);
+  s.take_rest(n);
+  return Shape::finish(x, s.p, n);
 }
 
-// The CRC-32 accumulator is added to the first four bytes.
-QX_PCLMUL inline __m128i crc32_seed(std::uint32_t crc) {
-  return _mm_cvtsi32_si128(static_cast<int>(crc));
-}
-
-QX_PCLMUL std::uint16_t crc16_finish(__m128i x, const std::uint8_t* p,
-                                     std::size_t n) {
-  alignas(16) std::uint8_t block[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(block),
-                  _mm_shuffle_epi8(x, reverse_mask()));
-  return crc16_fold_slice16(crc16_fold_slice16(0, block, 16), p, n);
-}
-
-QX_PCLMUL std::uint32_t crc32_finish(__m128i x, const std::uint8_t* p,
-                                     std::size_t n) {
-  alignas(16) std::uint8_t block[16];
-  _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
-  return crc32_fold_slice16(crc32_fold_slice16(0, block, 16), p, n);
+template <class Shape, class Source>
+QX_VPCLMUL typename Shape::value fold_vpclmul(typename Shape::value crc,
+                                              Source s, std::size_t n) {
+  if (n < 256) return fold_pclmul<Shape>(crc, s, n);
+  __m128i x = fold_blocks_vpclmul<Shape>(Shape::seed(crc), s, n);
+  s.take_rest(n);
+  return Shape::finish(x, s.p, n);
 }
 
 }  // namespace
@@ -198,33 +268,53 @@ QX_PCLMUL std::uint32_t crc32_finish(__m128i x, const std::uint8_t* p,
 QX_PCLMUL std::uint16_t crc16_fold_pclmul(std::uint16_t crc,
                                           const std::uint8_t* p,
                                           std::size_t n) {
-  if (n < 128) return crc16_fold_slice16(crc, p, n);
-  __m128i x = fold_blocks_pclmul<crc16_shape>(crc16_seed(crc), p, n);
-  return crc16_finish(x, p, n);
+  return fold_pclmul<crc16_shape>(crc, reading{p}, n);
 }
 
 QX_PCLMUL std::uint32_t crc32_fold_pclmul(std::uint32_t crc,
                                           const std::uint8_t* p,
                                           std::size_t n) {
-  if (n < 128) return crc32_fold_slice16(crc, p, n);
-  __m128i x = fold_blocks_pclmul<crc32_shape>(crc32_seed(crc), p, n);
-  return crc32_finish(x, p, n);
+  return fold_pclmul<crc32_shape>(crc, reading{p}, n);
 }
 
 QX_VPCLMUL std::uint16_t crc16_fold_vpclmul(std::uint16_t crc,
                                             const std::uint8_t* p,
                                             std::size_t n) {
-  if (n < 256) return crc16_fold_pclmul(crc, p, n);
-  __m128i x = fold_blocks_vpclmul<crc16_shape>(crc16_seed(crc), p, n);
-  return crc16_finish(x, p, n);
+  return fold_vpclmul<crc16_shape>(crc, reading{p}, n);
 }
 
 QX_VPCLMUL std::uint32_t crc32_fold_vpclmul(std::uint32_t crc,
                                             const std::uint8_t* p,
                                             std::size_t n) {
-  if (n < 256) return crc32_fold_pclmul(crc, p, n);
-  __m128i x = fold_blocks_vpclmul<crc32_shape>(crc32_seed(crc), p, n);
-  return crc32_finish(x, p, n);
+  return fold_vpclmul<crc32_shape>(crc, reading{p}, n);
+}
+
+QX_PCLMUL std::uint16_t crc16_fold_copy_pclmul(std::uint16_t crc,
+                                               std::uint8_t* dest,
+                                               const std::uint8_t* src,
+                                               std::size_t n) {
+  return fold_pclmul<crc16_shape>(crc, copying{src, dest}, n);
+}
+
+QX_PCLMUL std::uint32_t crc32_fold_copy_pclmul(std::uint32_t crc,
+                                               std::uint8_t* dest,
+                                               const std::uint8_t* src,
+                                               std::size_t n) {
+  return fold_pclmul<crc32_shape>(crc, copying{src, dest}, n);
+}
+
+QX_VPCLMUL std::uint16_t crc16_fold_copy_vpclmul(std::uint16_t crc,
+                                                 std::uint8_t* dest,
+                                                 const std::uint8_t* src,
+                                                 std::size_t n) {
+  return fold_vpclmul<crc16_shape>(crc, copying{src, dest}, n);
+}
+
+QX_VPCLMUL std::uint32_t crc32_fold_copy_vpclmul(std::uint32_t crc,
+                                                 std::uint8_t* dest,
+                                                 const std::uint8_t* src,
+                                                 std::size_t n) {
+  return fold_vpclmul<crc32_shape>(crc, copying{src, dest}, n);
 }
 
 }  // namespace qx

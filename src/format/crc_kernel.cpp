@@ -99,6 +99,38 @@ crc32_fold_function crc32_kernel_function(crc_kernel kernel) {
   }
 }
 
+crc16_fold_copy_function crc16_kernel_copy_function(crc_kernel kernel) {
+  assert(crc_kernel_available(kernel));
+  switch (kernel) {
+    case crc_kernel::table:
+      return crc16_fold_copy_bytes;
+#if defined(__x86_64__)
+    case crc_kernel::pclmul:
+      return crc16_fold_copy_pclmul;
+    case crc_kernel::vpclmul:
+      return crc16_fold_copy_vpclmul;
+#endif
+    default:
+      return crc16_fold_copy_slice16;
+  }
+}
+
+crc32_fold_copy_function crc32_kernel_copy_function(crc_kernel kernel) {
+  assert(crc_kernel_available(kernel));
+  switch (kernel) {
+    case crc_kernel::table:
+      return crc32_fold_copy_bytes;
+#if defined(__x86_64__)
+    case crc_kernel::pclmul:
+      return crc32_fold_copy_pclmul;
+    case crc_kernel::vpclmul:
+      return crc32_fold_copy_vpclmul;
+#endif
+    default:
+      return crc32_fold_copy_slice16;
+  }
+}
+
 std::uint16_t crc16_fold_with(crc_kernel kernel, std::uint16_t crc,
                               const void* data, std::size_t n) {
   return crc16_kernel_function(kernel)(
@@ -109,6 +141,20 @@ std::uint32_t crc32_fold_with(crc_kernel kernel, std::uint32_t crc,
                               const void* data, std::size_t n) {
   return crc32_kernel_function(kernel)(
       crc, static_cast<const std::uint8_t*>(data), n);
+}
+
+std::uint16_t crc16_fold_copy_with(crc_kernel kernel, std::uint16_t crc,
+                                   void* dest, const void* src, std::size_t n) {
+  return crc16_kernel_copy_function(kernel)(
+      crc, static_cast<std::uint8_t*>(dest),
+      static_cast<const std::uint8_t*>(src), n);
+}
+
+std::uint32_t crc32_fold_copy_with(crc_kernel kernel, std::uint32_t crc,
+                                   void* dest, const void* src, std::size_t n) {
+  return crc32_kernel_copy_function(kernel)(
+      crc, static_cast<std::uint8_t*>(dest),
+      static_cast<const std::uint8_t*>(src), n);
 }
 
 }  // namespace qx

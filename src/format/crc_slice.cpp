@@ -1,5 +1,8 @@
 #include "format/crc_slice.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace qx {
 namespace {
 
@@ -46,6 +49,32 @@ std::uint32_t read_u32_le(const std::uint8_t* p) {
 std::uint32_t read_u32_be(const std::uint8_t* p) {
   return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
          std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
+}
+
+// Copies with plain vector moves, 64 bytes at a time: the library's memcpy
+// takes large blocks with "rep movsb", which some processors run at a
+// fraction of the speed when source and destination are not aligned alike.
+void copy_chunks(std::uint8_t* dest, const std::uint8_t* src, std::size_t n) {
+  constexpr std::size_t chunk = 64;
+  for (; n >= chunk; dest += chunk, src += chunk, n -= chunk) {
+    std::memcpy(dest, src, chunk);
+  }
+  std::memcpy(dest, src, n);
+}
+
+template <class Crc, class Fold>
+Crc fold_then_copy(Crc crc, std::uint8_t* dest, const std::uint8_t* src,
+                   std::size_t n, Fold fold) {
+  constexpr std::size_t piece = 4096;
+  while (n > 0) {
+    std::size_t take = std::min(n, piece);
+    crc = fold(crc, src, take);
+    copy_chunks(dest, src, take);
+    dest += take;
+    src += take;
+    n -= take;
+  }
+  return crc;
 }
 
 }  // namespace
@@ -110,6 +139,26 @@ std::uint32_t crc32_fold_slice16(std::uint32_t crc, const std::uint8_t* p,
                   (t[13][(w0 >> 16) & 0xFF] ^ t[12][w0 >> 24]));
   }
   return crc32_fold_bytes(crc, p, n);
+}
+
+std::uint16_t crc16_fold_copy_bytes(std::uint16_t crc, std::uint8_t* dest,
+                                    const std::uint8_t* src, std::size_t n) {
+  return fold_then_copy(crc, dest, src, n, crc16_fold_bytes);
+}
+
+std::uint32_t crc32_fold_copy_bytes(std::uint32_t crc, std::uint8_t* dest,
+                                    const std::uint8_t* src, std::size_t n) {
+  return fold_then_copy(crc, dest, src, n, crc32_fold_bytes);
+}
+
+std::uint16_t crc16_fold_copy_slice16(std::uint16_t crc, std::uint8_t* dest,
+                                      const std::uint8_t* src, std::size_t n) {
+  return fold_then_copy(crc, dest, src, n, crc16_fold_slice16);
+}
+
+std::uint32_t crc32_fold_copy_slice16(std::uint32_t crc, std::uint8_t* dest,
+                                      const std::uint8_t* src, std::size_t n) {
+  return fold_then_copy(crc, dest, src, n, crc32_fold_slice16);
 }
 
 }  // namespace qx

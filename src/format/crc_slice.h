@@ -8,7 +8,8 @@ namespace qx {
 
 // The portable checksum kernels: the byte step of crc.h, and slicing by 16,
 // which looks up 16 bytes in 16 tables at once and so folds 16 bytes with
-// one dependent step.
+// one dependent step. Their copying forms fold a piece that fits in the
+// first-level cache, then copy it from there.
 
 inline constexpr int crc_slices = 16;
 
@@ -31,5 +32,15 @@ std::uint16_t crc16_fold_slice16(std::uint16_t crc, const std::uint8_t* p,
                                  std::size_t n);
 std::uint32_t crc32_fold_slice16(std::uint32_t crc, const std::uint8_t* p,
                                  std::size_t n);
+
+std::uint16_t crc16_fold_copy_bytes(std::uint16_t crc, std::uint8_t* dest,
+                                    const std::uint8_t* src, std::size_t n);
+std::uint32_t crc32_fold_copy_bytes(std::uint32_t crc, std::uint8_t* dest,
+                                    const std::uint8_t* src, std::size_t n);
+
+std::uint16_t crc16_fold_copy_slice16(std::uint16_t crc, std::uint8_t* dest,
+                                      const std::uint8_t* src, std::size_t n);
+std::uint32_t crc32_fold_copy_slice16(std::uint32_t crc, std::uint8_t* dest,
+                                      const std::uint8_t* src, std::size_t n);
 
 }  // namespace qx

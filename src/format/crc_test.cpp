@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -169,6 +170,14 @@ class CrcKernelTest : public testing::TestWithParam<crc_kernel> {
   std::uint32_t crc32(std::uint32_t crc, const void* p, std::size_t n) {
     return crc32_fold_with(GetParam(), crc, p, n);
   }
+  std::uint16_t crc16_copy(std::uint16_t crc, void* dest, const void* src,
+                           std::size_t n) {
+    return crc16_fold_copy_with(GetParam(), crc, dest, src, n);
+  }
+  std::uint32_t crc32_copy(std::uint32_t crc, void* dest, const void* src,
+                           std::size_t n) {
+    return crc32_fold_copy_with(GetParam(), crc, dest, src, n);
+  }
 };
 
 TEST_P(CrcKernelTest, CheckValues) {
@@ -207,6 +216,62 @@ TEST_P(CrcKernelTest, CheckValues) {
   EXPECT_EQ(0x340BC6D9u, part);
   part = crc32(part, "CBF43926\n", 9);
   EXPECT_EQ(0x776D942Eu, ~part);
+}
+
+TEST_P(CrcKernelTest, FoldCopyMatchesByteStepsAtEveryLengthAndAlignment) {
+  constexpr std::size_t max_length = 4096;
+  constexpr std::size_t alignments = 64;
+  // Guard bytes on both sides of the destination must stay as they are.
+  constexpr std::size_t guard = 64;
+  constexpr std::uint8_t guard_byte = 0xA5;
+  const bytes data = random_bytes(max_length, 7);
+  std::vector<std::uint16_t> want16{crc16_start};
+  std::vector<std::uint32_t> want32{crc32_start};
+  for (std::uint8_t byte : data) {
+    want16.push_back(crc16_update(want16.back(), byte));
+    want32.push_back(crc32_update(want32.back(), byte));
+  }
+  constexpr std::size_t from_size = alignments - 1 + max_length;
+  constexpr std::size_t to_size = guard + alignments - 1 + max_length + guard;
+  fenced_buffer from(from_size), to(to_size);
+  auto untouched = [](const std::uint8_t* p) {
+    return std::all_of(p, p + guard,
+                       [](std::uint8_t b) { return b == guard_byte; });
+  };
+  // Each length is copied between eight pairs of alignments; over the
+  // lengths the pairs run through every destination alignment against each
+  // of a few source alignments.
+  constexpr std::size_t source_alignments[] = {0, 1, 17, 40};
+  for (std::size_t n = 0; n <= max_length; ++n) {
+    for (std::size_t k = 0; k < 8; ++k) {
+      const std::size_t a = source_alignments[k % 4];
+      const std::size_t d = (n + 8 * k) % alignments;
+      std::uint8_t* src = from.data() + a;
+      std::uint8_t* dest = to.data() + guard + d;
+      for (int width : {16, 32}) {
+        auto where = [&] {
+          return testing::Message() << "CRC-" << width << ", length " << n
+                                    << " from " << a << " to " << d;
+        };
+        from.fence(0, from_size);
+        to.fence(0, to_size);
+        std::memcpy(src, data.data(), n);
+        std::memset(to.data(), guard_byte, guard + d + n + guard);
+        from.fence(a, n);
+        to.fence(guard + d, n);
+        if (width == 16) {
+          ASSERT_EQ(want16[n], crc16_copy(crc16_start, dest, src, n))
+              << where();
+        } else {
+          ASSERT_EQ(want32[n], crc32_copy(crc32_start, dest, src, n))
+              << where();
+        }
+        to.fence(0, to_size);
+        ASSERT_EQ(0, std::memcmp(dest, data.data(), n)) << where();
+        ASSERT_TRUE(untouched(dest - guard) && untouched(dest + n)) << where();
+      }
+    }
+  }
 }
 
 using CrcFastKernelTest = CrcKernelTest;
@@ -255,6 +320,26 @@ TEST_P(CrcFastKernelTest, MatchesByteStepsOnLargeBuffers) {
   EXPECT_EQ(s.crc32.back(), crc32(crc32_start, s.data.data(), s.data.size()));
 }
 
+TEST_P(CrcFastKernelTest, FoldCopyMatchesByteStepsOnLargeBuffers) {
+  const large_sample& s = sample();
+  // The copies stand at another alignment than the source.
+  bytes copy16(17 + s.data.size()), copy32(17 + s.data.size());
+  std::uint8_t* to16 = copy16.data() + 17;
+  std::uint8_t* to32 = copy32.data() + 17;
+  std::uint16_t c16 = crc16_start;
+  std::uint32_t c32 = crc32_start;
+  for (std::size_t i = 0; i + 1 < s.cuts.size(); ++i) {
+    const std::uint8_t* p = s.data.data() + s.cuts[i];
+    std::size_t n = s.cuts[i + 1] - s.cuts[i];
+    c16 = crc16_copy(c16, to16 + s.cuts[i], p, n);
+    c32 = crc32_copy(c32, to32 + s.cuts[i], p, n);
+    ASSERT_EQ(s.crc16[i + 1], c16) << "piece " << i << " of " << n << " bytes";
+    ASSERT_EQ(s.crc32[i + 1], c32) << "piece " << i << " of " << n << " bytes";
+  }
+  EXPECT_EQ(0, std::memcmp(to16, s.data.data(), s.data.size()));
+  EXPECT_EQ(0, std::memcmp(to32, s.data.data(), s.data.size()));
+}
+
 std::string kernel_name(const testing::TestParamInfo<crc_kernel>& info) {
   return crc_kernel_name(info.param);
 }
@@ -284,6 +369,18 @@ TEST(Crc, Crc32MatchesZlib) {
   }
   EXPECT_EQ(::crc32(0, s.data.data(), static_cast<uInt>(s.data.size())),
             finished_crc32(s.data.data(), s.data.size()));
+}
+
+TEST(Crc, FoldCopyMatchesZlibAndByteSteps) {
+  const large_sample& s = sample();
+  bytes copy(5 + s.data.size());
+  EXPECT_EQ(::crc32(0, s.data.data(), static_cast<uInt>(s.data.size())),
+            ~crc32_fold_copy(crc32_start, copy.data() + 5, s.data.data(),
+                             s.data.size()));
+  EXPECT_EQ(0, std::memcmp(copy.data() + 5, s.data.data(), s.data.size()));
+  EXPECT_EQ(s.crc16.back(), crc16_fold_copy(crc16_start, copy.data() + 3,
+                                            s.data.data(), s.data.size()));
+  EXPECT_EQ(0, std::memcmp(copy.data() + 3, s.data.data(), s.data.size()));
 }
 
 TEST(Crc, Crc32CombineMatchesZlib) {
