@@ -203,9 +203,11 @@ class part_combiner {
       std::span<const std::uint8_t> block = in.next_block(
           static_cast<std::size_t>(std::min<std::int64_t>(size - done, copy_block)));
       if (block.empty()) break;
-      acc = crc32_fold(acc, block.data(), block.size());
-      if (crc16 != nullptr) *crc16 = crc16_fold(*crc16, block.data(), block.size());
-      temp_out_->write(block);
+      temp_out_->write_with(
+          block, [&](void* dest, const void* src, std::size_t n) {
+            acc = crc32_fold_copy(acc, dest, src, n);
+            if (crc16 != nullptr) *crc16 = crc16_fold(*crc16, dest, n);
+          });
       done += static_cast<std::int64_t>(block.size());
     }
     if (crc32_acc != nullptr) *crc32_acc = acc;

@@ -88,20 +88,11 @@ bool input_stream::seek(std::int64_t offset) {
 }
 
 void output_stream::write(const void* data, std::size_t n) {
-  auto* p = static_cast<const std::uint8_t*>(data);
   // Every byte goes through the buffer, and the buffer reaches the file
   // only whole, at offsets that are multiples of its size: the kernel takes
   // whole aligned pages at full speed, while a block that stands at another
   // offset in the file than in memory costs it twice the time.
-  while (n > 0 && !failed_) {
-    std::size_t room = buffer_.size() - used_;
-    std::size_t take = std::min(room, n);
-    copy_bytes(buffer_.data() + used_, p, take);
-    used_ += take;
-    p += take;
-    n -= take;
-    if (used_ == buffer_.size()) flush();
-  }
+  write_with({static_cast<const std::uint8_t*>(data), n}, copy_bytes);
 }
 
 void output_stream::patch(std::int64_t offset, const void* data,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -81,6 +82,22 @@ class output_stream {
   output_stream(file& f, page_buffer& buffer) : file_(f), buffer_(buffer) {}
 
   void write(const void* data, std::size_t n);
+
+  /// Writes a block through copy(dest, src, n), which copies each piece
+  /// into the buffer and may fold it into checksums on the way.
+  template <typename Copy>
+  void write_with(std::span<const std::uint8_t> block, Copy&& copy) {
+    const std::uint8_t* p = block.data();
+    std::size_t n = block.size();
+    while (n > 0 && !failed_) {
+      std::size_t take = std::min(buffer_.size() - used_, n);
+      copy(buffer_.data() + used_, p, take);
+      used_ += take;
+      p += take;
+      n -= take;
+      if (used_ == buffer_.size()) flush();
+    }
+  }
   void write(std::string_view text) { write(text.data(), text.size()); }
   void write(std::span<const std::uint8_t> block) {
     write(block.data(), block.size());

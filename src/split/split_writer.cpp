@@ -1,6 +1,7 @@
 #include "split/split_writer.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdio>
 
 #include "files/filetime.h"
@@ -92,17 +93,32 @@ class part_writer {
                                static_cast<std::uint64_t>(size));
   }
 
-  // Copies size bytes from the source to out (or nowhere), folding them.
+  // Copies size bytes from the source to out (or nowhere), folding them in
+  // the same pass as they are copied.
   void copy_data(std::int64_t size, output_stream* out, bool want_crc32,
                  bool want_crc16, data_sums& sums) {
+    assert(want_crc32 || want_crc16);
+    auto copy_folding = [&](void* dest, const void* src, std::size_t n) {
+      if (!want_crc32) {
+        sums.crc16 = crc16_fold_copy(sums.crc16, dest, src, n);
+        return;
+      }
+      sums.crc32_acc = crc32_fold_copy(sums.crc32_acc, dest, src, n);
+      if (want_crc16) sums.crc16 = crc16_fold(sums.crc16, dest, n);
+    };
     while (size > 0) {
       std::span<const std::uint8_t> block = source_.next_block(
           static_cast<std::size_t>(std::min<std::int64_t>(size, fold_block)));
       if (block.empty()) source_failed();
-      if (want_crc32)
-        sums.crc32_acc = crc32_fold(sums.crc32_acc, block.data(), block.size());
-      if (want_crc16) sums.crc16 = crc16_fold(sums.crc16, block.data(), block.size());
-      if (out != nullptr) out->write(block);
+      if (out != nullptr) {
+        out->write_with(block, copy_folding);
+      } else {
+        if (want_crc32)
+          sums.crc32_acc =
+              crc32_fold(sums.crc32_acc, block.data(), block.size());
+        if (want_crc16)
+          sums.crc16 = crc16_fold(sums.crc16, block.data(), block.size());
+      }
       size -= static_cast<std::int64_t>(block.size());
     }
   }
