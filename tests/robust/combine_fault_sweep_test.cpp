@@ -1,0 +1,164 @@
+// Every file operation of a combine fails in turn: the run ends with its
+// promised message and code and every part still there as it was, or with
+// exit 0 and the file complete under its name; never with a part lost and
+// no file, and never with part of a file under the target name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/posix_file_system.h"
+#include "support/fault_sweep.h"
+#include "support/faulty_file_system.h"
+#include "support/fixed_timezone.h"
+#include "support/reference_parts.h"
+#include "support/run_capture.h"
+#include "support/scratch_dir.h"
+
+namespace qx::testing {
+namespace {
+
+constexpr std::int64_t march_2000 = 952689600;  // 2000-03-10 12:00:00 UTC
+
+std::string patterned(std::size_t n) {
+  std::string s(n, '\0');
+  std::uint32_t x = 5;
+  for (auto& c : s) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  return s;
+}
+
+struct combine_case {
+  const char* what;
+  const char* styles;  // n or o for each part
+};
+
+void PrintTo(const combine_case& c, std::ostream* os) {
+  *os << c.what;
+}
+
+const combine_case cases[] = {
+    {"new_style", "nnn"},
+    {"old_style", "ooo"},
+    {"mixed", "non"},
+};
+
+bool shows(const std::vector<int>& shown, int n) {
+  return std::find(shown.begin(), shown.end(), n) != shown.end();
+}
+
+class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
+ protected:
+  fixed_timezone tz_{"UTC0"};
+  scratch_dir dir_;
+  posix_file_system real_;
+  faulty_file_system files_{real_};
+  reference_set ref_{patterned(30000), 10000, "data.bin", "20000310120000",
+                     0x286A6000};
+
+  std::map<std::string, std::string> parts() const {
+    std::map<std::string, std::string> out;
+    for (int k = 1; k <= 3; ++k)
+      out["data.b0" + std::to_string(k)] = GetParam().styles[k - 1] == 'o'
+                                               ? ref_.old_style(k)
+                                               : ref_.new_style(k);
+    return out;
+  }
+
+  void reset() {
+    for (const auto& [name, bytes] : snapshot()) std::remove(name.c_str());
+    for (const auto& [name, bytes] : parts()) write_file(name, bytes);
+  }
+
+  run_result combine() {
+    return run_in_process({"data.b01", "-sh"}, false, 0, &files_);
+  }
+
+  // What a combine may leave, whatever failed.
+  void check(const run_result& r) {
+    std::vector<int> shown = shell_messages(r.output);
+    ASSERT_GE(shown.size(), 2u) << r.output;
+    const int last = shown[shown.size() - 2];
+    const bool remove_failed = failed_any(files_, op::remove);
+    const auto start = parts();
+    std::map<std::string, std::string> left = snapshot();
+
+    int parts_left = 0;
+    for (const auto& [name, bytes] : start) {
+      if (left.count(name) == 0) continue;
+      ++parts_left;
+      EXPECT_TRUE(left[name] == bytes) << name << " changed";
+    }
+    // Only a temporary file that could not be removed stays.
+    EXPECT_TRUE(left.count("data.$in") == 0 || remove_failed);
+
+    if (r.exit_code == 0) {
+      EXPECT_EQ(109, last);
+      ASSERT_EQ(1u, left.count("data.bin"));
+      EXPECT_TRUE(ref_.source == left["data.bin"]) << "data.bin incomplete";
+      if (!shows(shown, 201)) {
+        EXPECT_EQ(march_2000, get_mtime("data.bin"));
+      }
+      // The parts go only once the file's name is on the disk, and a part
+      // that could not be deleted is not reported.
+      if (failed_any(files_, op::sync_directory)) {
+        EXPECT_EQ(3, parts_left);
+      } else if (!remove_failed) {
+        EXPECT_EQ(0, parts_left);
+      }
+      return;
+    }
+    EXPECT_EQ(3, parts_left) << "exit " << r.exit_code << " lost a part";
+    EXPECT_EQ(0u, left.count("data.bin"));
+    switch (r.exit_code) {
+      case 1:
+        EXPECT_EQ(100, last);
+        break;
+      case 7:
+        EXPECT_TRUE(last == 106 || last == 15) << r.output;
+        break;
+      case 12:
+        EXPECT_EQ(112, last);
+        EXPECT_TRUE(shows(shown, 110));
+        break;
+      default:
+        ADD_FAILURE() << "exit " << r.exit_code << "\n" << r.output;
+    }
+  }
+};
+
+TEST_P(CombineFaultSweep, EveryFaultEndsAsPromised) {
+  reset();
+  ASSERT_EQ(0, combine().exit_code);
+  const std::vector<fault> faults = faults_of(files_);
+  ASSERT_GT(faults.size(), 20u);
+  RecordProperty("fault_points", static_cast<int>(faults.size()));
+  for (const fault& f : faults) {
+    SCOPED_TRACE(describe(f));
+    reset();
+    arm(files_, f);
+    run_result r = combine();
+    files_.heal();
+    check(r);
+  }
+}
+
+TEST_P(CombineFaultSweep, FullDiskAtEveryByteCount) {
+  for (std::int64_t budget = 0; budget < 30000; budget += 499) {
+    SCOPED_TRACE(budget);
+    reset();
+    files_.clear_log();
+    files_.set_write_budget(budget);
+    run_result r = combine();
+    files_.heal();
+    EXPECT_EQ(7, r.exit_code);
+    check(r);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, CombineFaultSweep, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return info.param.what; });
+
+}  // namespace
+}  // namespace qx::testing
