@@ -48,6 +48,32 @@ std::string part_name(int k) {
   return name;
 }
 
+// Whether the file holds exactly these bytes; read in blocks, since the
+// files are large.
+bool holds(const std::string& path, std::string_view expected) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  std::vector<char> block(1 << 20);
+  std::size_t at = 0;
+  bool same = true;
+  for (;;) {
+    ssize_t got = ::read(fd, block.data(), block.size());
+    if (got <= 0) {
+      same = same && got == 0 && at == expected.size();
+      break;
+    }
+    auto n = static_cast<std::size_t>(got);
+    if (at + n > expected.size() ||
+        std::memcmp(block.data(), expected.data() + at, n) != 0) {
+      same = false;
+      break;
+    }
+    at += n;
+  }
+  ::close(fd);
+  return same;
+}
+
 ino_t inode_of(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
@@ -62,12 +88,10 @@ pid_t start_qx(const std::string& dir, std::vector<std::string> args) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
   pid_t pid = 0;
-  std::string cwd = ::get_current_dir_name();
-  EXPECT_EQ(0, ::chdir(dir.c_str()));
   int rc =
       ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  EXPECT_EQ(0, ::chdir(cwd.c_str()));
   posix_spawn_file_actions_destroy(&actions);
   EXPECT_EQ(0, rc);
   return pid;
@@ -133,7 +157,7 @@ TEST_F(Crash, KilledCombineLeavesThePartsOrTheFile) {
   int code = -1;
   const double full = run_qx_in(first, {"big.b01", "-q"}, &code);
   ASSERT_EQ(0, code);
-  ASSERT_TRUE(source_ == read_file(first + "/big.dat"));
+  ASSERT_TRUE(holds(first + "/big.dat", source_));
 
   int parts_only = 0, file_and_parts = 0, file_only = 0;
   for (int trial = 1; trial <= trials; ++trial) {
@@ -150,7 +174,7 @@ TEST_F(Crash, KilledCombineLeavesThePartsOrTheFile) {
     }
     const bool rebuilt = file_exists(dir + "/big.dat");
     if (rebuilt) {
-      EXPECT_TRUE(source_ == read_file(dir + "/big.dat")) << "big.dat corrupt";
+      EXPECT_TRUE(holds(dir + "/big.dat", source_)) << "big.dat corrupt";
       (present == 0 ? file_only : file_and_parts) += 1;
     } else {
       EXPECT_EQ(part_count, present) << "neither the parts nor the file";
@@ -158,7 +182,7 @@ TEST_F(Crash, KilledCombineLeavesThePartsOrTheFile) {
       if (parts_only++ % 4 == 0) {
         run_qx_in(dir, {"big.b01", "-q"}, &code);
         EXPECT_EQ(0, code);
-        EXPECT_TRUE(source_ == read_file(dir + "/big.dat"));
+        EXPECT_TRUE(holds(dir + "/big.dat", source_));
       }
     }
     std::filesystem::remove_all(dir);
@@ -182,6 +206,9 @@ TEST_F(Crash, KilledSplitLeavesTheSourceAndOnlyWholeParts) {
   ASSERT_EQ(0, code);
   std::filesystem::remove_all("t0");
 
+  std::vector<std::string> parts{""};
+  for (int k = 1; k <= part_count; ++k)
+    parts.push_back(read_file("set/" + part_name(k)));
   constexpr int split_trials = 12;
   for (int trial = 1; trial <= split_trials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
@@ -190,13 +217,12 @@ TEST_F(Crash, KilledSplitLeavesTheSourceAndOnlyWholeParts) {
     kill_after(dir, {"big.dat", "-255", "-q"},
                delay_of(trial - 1, split_trials, full));
 
-    EXPECT_TRUE(source_ == read_file(dir + "/big.dat")) << "source changed";
+    EXPECT_TRUE(holds(dir + "/big.dat", source_)) << "source changed";
     EXPECT_EQ(952689600, get_mtime(dir + "/big.dat"));
     for (int k = 1; k <= part_count; ++k) {
       std::string part = dir + "/" + part_name(k);
       if (!file_exists(part)) continue;
-      EXPECT_TRUE(read_file("set/" + part_name(k)) == read_file(part))
-          << part_name(k) << " is not whole";
+      EXPECT_TRUE(holds(part, parts[k])) << part_name(k) << " is not whole";
     }
     std::filesystem::remove_all(dir);
   }
