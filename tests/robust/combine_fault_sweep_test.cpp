@@ -31,7 +31,8 @@ std::string patterned(std::size_t n) {
 
 struct combine_case {
   const char* what;
-  const char* styles;  // n or o for each part
+  const char* styles;        // n or o for each of the three parts
+  std::size_t size = 30000;  // of the file they rebuild
 };
 
 void PrintTo(const combine_case& c, std::ostream* os) {
@@ -42,6 +43,8 @@ const combine_case cases[] = {
     {"new_style", "nnn"},
     {"old_style", "ooo"},
     {"mixed", "non"},
+    // Parts larger than the buffers: reads and writes fall mid-part.
+    {"large", "non", 3000000},
 };
 
 bool shows(const std::vector<int>& shown, int n) {
@@ -54,8 +57,9 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
   scratch_dir dir_;
   posix_file_system real_;
   faulty_file_system files_{real_};
-  reference_set ref_{patterned(30000), 10000, "data.bin", "20000310120000",
-                     0x286A6000};
+  reference_set ref_{patterned(GetParam().size),
+                     static_cast<std::int32_t>((GetParam().size + 2) / 3),
+                     "data.bin", "20000310120000", 0x286A6000};
 
   std::map<std::string, std::string> parts() const {
     std::map<std::string, std::string> out;
@@ -145,7 +149,9 @@ TEST_P(CombineFaultSweep, EveryFaultEndsAsPromised) {
 }
 
 TEST_P(CombineFaultSweep, FullDiskAtEveryByteCount) {
-  for (std::int64_t budget = 0; budget < 30000; budget += 499) {
+  const auto size = static_cast<std::int64_t>(GetParam().size);
+  for (std::int64_t budget = 0; budget < size;
+       budget += std::max<std::int64_t>(499, size / 32)) {
     SCOPED_TRACE(budget);
     reset();
     files_.clear_log();

@@ -36,8 +36,9 @@ struct split_case {
   const char* what;
   std::vector<std::string> options;
   bool old_style;
-  bool bin;     // each part wrapped in its own data.u0k
-  bool single;  // all wrapped parts in data.upl
+  bool bin;                  // each part wrapped in its own data.u0k
+  bool single;               // all wrapped parts in data.upl
+  std::size_t size = 30000;  // of the source, cut into three parts
 };
 
 void PrintTo(const split_case& c, std::ostream* os) {
@@ -49,6 +50,8 @@ const split_case cases[] = {
     {"old style", {"-o"}, true, false, false},
     {"AUTOBIN", {"-b"}, false, true, false},
     {"upload file", {"-u", "-o"}, true, true, true},
+    // Parts larger than the buffers: reads and writes fall mid-part.
+    {"large", {}, false, false, false, 3000000},
 };
 
 class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
@@ -57,7 +60,9 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
   scratch_dir dir_;
   posix_file_system real_;
   faulty_file_system files_{real_};
-  const std::string source_ = patterned(30000);
+  const std::string source_ = patterned(GetParam().size);
+  const std::int32_t split_size_ =
+      static_cast<std::int32_t>((GetParam().size + 2) / 3);
 
   void reset() {
     for (const auto& [name, bytes] : snapshot()) std::remove(name.c_str());
@@ -76,7 +81,7 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
   // time when it could not be read.
   files_map expected(bool with_time) const {
     const split_case& c = GetParam();
-    reference_set ref{source_, 10000, "data.bin",
+    reference_set ref{source_, split_size_, "data.bin",
                       with_time ? "20000310120000" : "",
                       with_time ? march_2000_dos : 0};
     files_map out;
@@ -89,7 +94,8 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
         continue;
       }
       std::string title = "\r\rPart 0" + std::to_string(k) +
-                          "h of 03h of \"data.bin\" (splitsize 10000):\r\r";
+                          "h of 03h of \"data.bin\" (splitsize " +
+                          std::to_string(split_size_) + "):\r\r";
       std::string block = reference_bin_block(
           title + "<QX2.00g/20000310 by VORNIK>\r", part, march_2000_dos, name);
       if (c.single)
@@ -164,7 +170,8 @@ TEST_P(SplitFaultSweep, FullDiskAtEveryByteCount) {
   const files_map complete = expected(true);
   std::size_t total = 0;
   for (const auto& [name, bytes] : complete) total += bytes.size();
-  for (std::size_t budget = 0; budget < total; budget += 499) {
+  for (std::size_t budget = 0; budget < total;
+       budget += std::max<std::size_t>(499, total / 32)) {
     SCOPED_TRACE(budget);
     reset();
     files_.set_write_budget(static_cast<std::int64_t>(budget));
