@@ -1,7 +1,8 @@
 // Every file operation of a split fails in turn: the run ends with message
 // 15 and code 7 (an output) or message 5 and code 1 (the source), or goes
 // on to exit 0 with every output complete; the source never changes, and
-// no output is ever left half written under its name.
+// no output is ever left half written under its name. A source that
+// shrinks while it is read ends the run the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -184,6 +185,89 @@ TEST_P(SplitFaultSweep, FullDiskAtEveryByteCount) {
     for (const auto& [name, bytes] : left) {
       ASSERT_EQ(1u, complete.count(name)) << name;
       EXPECT_TRUE(complete.at(name) == bytes) << name << " is not complete";
+    }
+  }
+}
+
+// A source that loses its tail between being measured and being read: it
+// reports more bytes than it holds.
+class shrinking_source final : public file_system {
+ public:
+  std::unique_ptr<file> open_read(const std::string& path) override {
+    std::unique_ptr<file> f = real_.open_read(path);
+    if (!f || path != "data.bin") return f;
+    return std::make_unique<longer>(std::move(f));
+  }
+  std::unique_ptr<file> create(const std::string& path) override {
+    return real_.create(path);
+  }
+  std::unique_ptr<file> create_new(const std::string& path) override {
+    return real_.create_new(path);
+  }
+  bool rename(const std::string& from, const std::string& to) override {
+    return real_.rename(from, to);
+  }
+  bool remove(const std::string& path) override { return real_.remove(path); }
+  bool sync_directory(const std::string& dir) override {
+    return real_.sync_directory(dir);
+  }
+  std::optional<entry_kind> kind(const std::string& path) override {
+    return real_.kind(path);
+  }
+  std::optional<std::vector<directory_entry>> list_directory(
+      const std::string& dir) override {
+    return real_.list_directory(dir);
+  }
+
+ private:
+  struct longer final : file {
+    explicit longer(std::unique_ptr<file> f) : f_(std::move(f)) {}
+    std::int64_t read(void* d, std::size_t n) override {
+      return f_->read(d, n);
+    }
+    bool write(const void* d, std::size_t n) override {
+      return f_->write(d, n);
+    }
+    bool write_at(std::int64_t o, const void* d, std::size_t n) override {
+      return f_->write_at(o, d, n);
+    }
+    bool seek(std::int64_t offset) override { return f_->seek(offset); }
+    std::int64_t size() override { return f_->size() + 6000; }
+    bool sync() override { return f_->sync(); }
+    std::optional<std::int64_t> modification_time() override {
+      return f_->modification_time();
+    }
+    bool set_modification_time(std::int64_t s) override {
+      return f_->set_modification_time(s);
+    }
+    bool close() override { return f_->close(); }
+    std::unique_ptr<file> f_;
+  };
+  posix_file_system real_;
+};
+
+TEST(SplitShrinkingSource, EndsWithMessage5AndNoPartOfTheMissingTail) {
+  fixed_timezone tz{"UTC0"};
+  const std::vector<std::string> option_sets[] = {
+      {}, {"-o"}, {"-o", "-r", "3"}, {"-u"}, {"-b", "-r", "2-"}};
+  for (const auto& options : option_sets) {
+    scratch_dir dir;
+    const std::string source = patterned(30000);
+    write_file("data.bin", source);
+    std::vector<std::string> args{"data.bin", "-3", "-sh"};
+    args.insert(args.end(), options.begin(), options.end());
+    shrinking_source files;
+    run_result r = run_in_process(args, false, march_2000, &files);
+    EXPECT_EQ(1, r.exit_code) << r.output;
+    EXPECT_NE(std::string::npos, r.output.find("[QX]:5 \"data.bin\"\n[QX]:0 1"))
+        << r.output;
+    EXPECT_EQ(source, read_file("data.bin"));
+    // The parts of 12000 bytes that could be read in full stay; nothing of
+    // the third, nothing temporary, no upload file.
+    for (const auto& [name, bytes] : snapshot()) {
+      EXPECT_TRUE(name == "data.bin" || name == "data.b01" ||
+                  name == "data.b02" || name == "data.u02")
+          << name;
     }
   }
 }
