@@ -22,7 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qx::testing::op;
 using qx::testing::op_record;
 
 void check(bool holds) {
@@ -38,7 +37,7 @@ bool inside(const std::string& path) {
   return normal.empty() || *normal.begin() != "..";
 }
 
-// Names in the folder and in out/ below it, files only.
+// The files in a folder and below it.
 std::vector<std::string> files_in(const std::string& dir) {
   std::vector<std::string> names;
   for (const auto& e : fs::recursive_directory_iterator(dir))
