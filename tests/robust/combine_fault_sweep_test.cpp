@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct combine_case {
   const char* what;
   const char* styles;        // n or o for each of the three parts
   std::size_t size = 30000;  // of the file they rebuild
+  std::vector<std::string> options = {};
+  std::string target = "data.bin";  // and its temporary name beside it
+  std::string temporary = "data.$in";
 };
 
 void PrintTo(const combine_case& c, std::ostream* os) {
@@ -45,6 +49,14 @@ const combine_case cases[] = {
     {"mixed", "non"},
     // Parts larger than the buffers: reads and writes fall mid-part.
     {"large", "non", 3000000},
+    // Damaged parts stay; the time is not restored.
+    {"keep_mode", "nnn", 30000, {"-dp"}},
+    {"into_a_directory",
+     "non",
+     30000,
+     {"-u", "out/"},
+     "out/data.bin",
+     "out/data.$in"},
 };
 
 bool shows(const std::vector<int>& shown, int n) {
@@ -71,12 +83,17 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
   }
 
   void reset() {
+    std::filesystem::remove_all("out");
     for (const auto& [name, bytes] : snapshot()) std::remove(name.c_str());
     for (const auto& [name, bytes] : parts()) write_file(name, bytes);
+    std::filesystem::create_directory("out");
   }
 
   run_result combine() {
-    return run_in_process({"data.b01", "-sh"}, false, 0, &files_);
+    std::vector<std::string> args{"data.b01", "-sh"};
+    args.insert(args.end(), GetParam().options.begin(),
+                GetParam().options.end());
+    return run_in_process(args, false, 0, &files_);
   }
 
   // What a combine may leave, whatever failed.
@@ -95,14 +112,15 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
       EXPECT_TRUE(left[name] == bytes) << name << " changed";
     }
     // Only a temporary file that could not be removed stays.
-    EXPECT_TRUE(left.count("data.$in") == 0 || remove_failed);
+    const std::string& target = GetParam().target;
+    EXPECT_TRUE(!file_exists(GetParam().temporary) || remove_failed);
 
     if (r.exit_code == 0) {
       EXPECT_EQ(109, last);
-      ASSERT_EQ(1u, left.count("data.bin"));
-      EXPECT_TRUE(ref_.source == left["data.bin"]) << "data.bin incomplete";
-      if (!shows(shown, 201)) {
-        EXPECT_EQ(march_2000, get_mtime("data.bin"));
+      ASSERT_TRUE(file_exists(target));
+      EXPECT_TRUE(ref_.source == read_file(target)) << target << " incomplete";
+      if (!shows(shown, 201) && GetParam().options.empty()) {
+        EXPECT_EQ(march_2000, get_mtime(target));
       }
       // The parts go only once the file's name is on the disk, and a part
       // that could not be deleted is not reported.
@@ -114,7 +132,7 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
       return;
     }
     EXPECT_EQ(3, parts_left) << "exit " << r.exit_code << " lost a part";
-    EXPECT_EQ(0u, left.count("data.bin"));
+    EXPECT_FALSE(file_exists(target));
     switch (r.exit_code) {
       case 1:
         EXPECT_EQ(100, last);
