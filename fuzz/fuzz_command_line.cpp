@@ -69,8 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (int k : known) is_known = is_known || k == code;
   check(is_known);
   // Every output made under a temporary name was moved into place or
-  // removed.
-  check(fs.fresh.empty());
+  // removed; only a combine stopped by a later part that is no part file
+  // leaves its temporary file.
+  check(fs.fresh.empty() || code == 13);
   // The bytes of a source are never written to.
   check(*source == source_bytes);
   if (args.size() > 1 && args[1] == "in.dat")

@@ -220,7 +220,10 @@ class part_combiner {
                                   run_.settings.upload_name);
     temp_name_ = temporary_name_of(target_name_);
     if (run_.settings.has(OPT_SAMEDIR)) temp_name_ = parts_dir_ + temp_name_;
-    temp_file_ = run_.files.create(temp_name_);
+    // Whatever has the temporary name is replaced; a symbolic link there
+    // is removed, never followed to a file elsewhere.
+    run_.files.remove(temp_name_);
+    temp_file_ = run_.files.create_new(temp_name_);
     if (!temp_file_) {
       std::string name = temp_name_;
       temp_name_.clear();

@@ -96,12 +96,12 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
     return run_in_process(args, false, 0, &files_);
   }
 
-  // What a combine may leave, whatever failed.
-  void check(const run_result& r) {
+  // What a combine may leave, whatever failed; remove_failed tells whether
+  // a removal was made to fail (removing what is not there fails anyway).
+  void check(const run_result& r, bool remove_failed) {
     std::vector<int> shown = shell_messages(r.output);
     ASSERT_GE(shown.size(), 2u) << r.output;
     const int last = shown[shown.size() - 2];
-    const bool remove_failed = failed_any(files_, op::remove);
     const auto start = parts();
     std::map<std::string, std::string> left = snapshot();
 
@@ -162,7 +162,7 @@ TEST_P(CombineFaultSweep, EveryFaultEndsAsPromised) {
     arm(files_, f);
     run_result r = combine();
     files_.heal();
-    check(r);
+    check(r, f.kind == op::remove);
   }
 }
 
@@ -177,7 +177,7 @@ TEST_P(CombineFaultSweep, FullDiskAtEveryByteCount) {
     run_result r = combine();
     files_.heal();
     EXPECT_EQ(7, r.exit_code);
-    check(r);
+    check(r, false);
   }
 }
 

@@ -69,8 +69,8 @@ class HostileParts : public ::testing::Test {
   }
   void TearDown() override {
     EXPECT_EQ(0, ::chdir(outer_.path().c_str()));
-    EXPECT_EQ("outside", read_file("x"));
-    EXPECT_EQ("outside", read_file("passwd"));
+    EXPECT_TRUE(read_file("x") == "outside") << "x was written";
+    EXPECT_TRUE(read_file("passwd") == "outside") << "passwd was written";
     EXPECT_EQ((names{"passwd", "work", "x"}), list_files());
   }
 };
@@ -200,6 +200,20 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
     }
     for (const auto& name : tree()) std::filesystem::remove(name);
   }
+}
+
+TEST_F(HostileParts, LinksUnderTheTemporaryAndTargetNamesAreNotFollowed) {
+  for (const auto& [name, bytes] : two_parts("data.bin"))
+    write_file(name, bytes);
+  ASSERT_EQ(0, ::symlink("../x", "data.$in"));
+  ASSERT_EQ(0, ::symlink("../passwd", "data.bin"));
+  EXPECT_EQ(0, run_in_process({"data.b01", "-q"}).exit_code);
+  EXPECT_EQ((names{"data.bin"}), tree());
+  struct stat st;
+  ASSERT_EQ(0, ::lstat("data.bin", &st));
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(data, read_file("data.bin"));
+  std::filesystem::remove("data.bin");
 }
 
 }  // namespace
