@@ -2,7 +2,7 @@
 // input is cut at "#~#~" into up to four parts (the first byte chooses the
 // options). Whatever the parts say, every file the run touches lies inside
 // the folder, and the run either rebuilds one file from its parts or leaves
-// nothing behind but what was there.
+// nothing behind but what was there (damaged parts deleted).
 #include <unistd.h>
 
 #include <algorithm>
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     qx::testing::write_file(name, parts[k - 1]);
     inputs.push_back(name);
   }
-  std::vector<std::string> args{"qx", "set.b01", "-q"};
+  std::vector<std::string> args{"qx", "set.b01", "-sh"};
   if (options & 0x01) args.push_back("-dp");
   if (options & 0x02) args.push_back("-t");
   if (options & 0x04) args.push_back("-nd");
@@ -99,12 +99,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   } else if (options & 0x10) {
     args.insert(args.end(), {"-u", "renamed"});
   }
-  if (options & 0x20) args.push_back("-sh");
 
   qx::posix_file_system real;
   qx::testing::faulty_file_system logged(real);
   std::ostringstream console;
-  int code = qx::run_qx(args, false, logged, console, [] { return 0; });
+  int code = qx::run_qx(args, (options & 0x20) != 0, logged, console,
+                        [] { return 0; });
   check(::chdir(cwd) == 0);
 
   for (const op_record& r : logged.log()) {
@@ -112,14 +112,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     check(inside(r.to));
   }
   check(code == 0 || code == 7 || code == 12 || code == 13 || code == 14);
-  std::vector<std::string> left = files_in(dir);
+  // What the run made, or wrote over: files that were no part, and parts
+  // whose bytes changed.
+  std::vector<std::string> changed;
+  for (const auto& name : files_in(dir)) {
+    auto it = std::find(inputs.begin(), inputs.end(), name);
+    if (it == inputs.end() ||
+        qx::testing::read_file(dir + "/" + name) != parts[it - inputs.begin()])
+      changed.push_back(name);
+  }
   if (code == 0) {
-    // One rebuilt file; every part is gone or has become that file.
-    check(left.size() == 1);
+    // One rebuilt file, under the name that message 109 gives.
+    const std::string out = console.str();
+    const std::size_t at = out.find("[QX]:109 \"");
+    check(at != std::string::npos);
+    const std::size_t start = at + 10;
+    const std::string target = out.substr(start, out.find('"', start) - start);
+    check(fs::is_regular_file(dir + "/" + target));
+    check(changed.empty() || (changed.size() == 1 && changed[0] == target));
   } else if (code != 13) {
-    // No rebuilt file, no temporary file: only parts, fewer if damaged.
-    for (const auto& name : left)
-      check(std::find(inputs.begin(), inputs.end(), name) != inputs.end());
+    // No rebuilt file, no temporary file; parts only deleted.
+    check(changed.empty());
   }
   for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
   return 0;
