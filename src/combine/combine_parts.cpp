@@ -222,7 +222,10 @@ class part_combiner {
                                   run_.settings.upload_name);
     temp_name_ = temporary_name_of(target_name_);
     if (run_.settings.has(OPT_SAMEDIR)) temp_name_ = parts_dir_ + temp_name_;
-    temp_file_ = run_.files.create(temp_name_);
+    // Whatever has the temporary name is replaced; a symbolic link there
+    // is removed, never followed to a file elsewhere.
+    run_.files.remove(temp_name_);
+    temp_file_ = run_.files.create_new(temp_name_);
     if (!temp_file_) {
       std::string name = temp_name_;
       temp_name_.clear();
@@ -281,7 +284,10 @@ class part_combiner {
       stop_dropping_temp(15, target_name_, 7);
     temp_name_.clear();
     path_parts target = split_path_uncut(target_name_);
-    run_.files.sync_directory(target.drive + target.dir);
+    // The parts go only once the new name is on the disk: after a power
+    // loss there must be the parts or the file, never neither.
+    const bool name_stored =
+        run_.files.sync_directory(target.drive + target.dir);
 
     if (!run_.settings.has(OPT_NODATE) &&
         set_filetime(run_.files, target_name_, dos_time_, timestamp_text_) !=
@@ -290,7 +296,7 @@ class part_combiner {
       run_.show_message(201);
     }
     if (keep()) move_first_companion(target);
-    for (unsigned j = 1; j <= part_count_; ++j) {
+    for (unsigned j = 1; j <= part_count_ && name_stored; ++j) {
       // A part whose name the rebuilt file took is the rebuilt file now.
       if (found_parts_[j] != target_name_) run_.files.remove(found_parts_[j]);
       if (keep()) {

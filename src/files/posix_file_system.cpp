@@ -139,6 +139,8 @@ bool posix_file_system::sync_directory(const std::string& dir) {
   if (fd < 0) return false;
   bool ok = ::fsync(fd) == 0;
   int error = errno;
+  // A file system that cannot sync a directory has nothing more to give.
+  if (!ok && (error == EINVAL || error == ENOTSUP)) ok = true;
   ::close(fd);
   errno = error;
   return ok;

@@ -129,6 +129,12 @@ void plan_split(run_state& run, split_job& job, std::int32_t split_param) {
   if (run.files.kind(job.open_path) == entry_kind::regular)
     job.source = run.files.open_read(job.open_path);
   if (!job.source) run.fail(5, job.source_path, 1);
+  // A source that opens now but could not be opened for its time is cut
+  // without it: that is told, as when the time itself cannot be read.
+  if (time == filetime_result::cannot_open) {
+    run.messages.msg_arg1 = job.source_path;
+    run.show_message(200);
+  }
 
   if (!run.settings.send_cmd_file.empty()) read_send_template(run, job);
 

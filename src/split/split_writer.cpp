@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <filesystem>
 
 #include "files/filetime.h"
 #include "files/staged_file.h"
@@ -20,6 +21,14 @@ constexpr std::size_t fold_block = 1 << 18;
 
 bool is_directory_name(const std::string& name) {
   return !name.empty() && (name.back() == '\\' || name.back() == '/');
+}
+
+// Whether two paths name the same file as far as their text tells: an
+// output named like its source ("qx x.u01 -b", "qx x.dat -u x.dat") would
+// replace the source when it is moved into place.
+bool same_path(const std::string& a, const std::string& b) {
+  return std::filesystem::path(a).lexically_normal() ==
+         std::filesystem::path(b).lexically_normal();
 }
 
 std::string output_name(const settings& s, const std::string& base,
@@ -126,7 +135,9 @@ class part_writer {
   void write_part(unsigned j, std::int64_t size) {
     if (!out_.is_open()) {
       name_ = output_name(opts(), job_.path_parts.name, letter_, j);
-      if (!out_.create(run_.files, name_, out_buffer_)) output_failed();
+      if (same_path(name_, job_.open_path) ||
+          !out_.create(run_.files, name_, out_buffer_))
+        output_failed();
     }
     output_stream& out = out_.out();
     const bool last = j == static_cast<unsigned>(plan_.part_count);

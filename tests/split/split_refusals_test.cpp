@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,39 @@ TEST_F(SplitRefusals, ASourceThatCannotBeReadEndsTheRun) {
   EXPECT_EQ(std::string(3'000'000, 'd'), read_file("data.bin"));
   for (const auto& name : list_files())
     EXPECT_EQ(std::string::npos, name.find("qx~")) << name;
+}
+
+TEST_F(SplitRefusals, AnOutputNamedLikeItsSourceIsRefused) {
+  // Moving such an output into place would replace the source.
+  struct {
+    std::string source;
+    std::vector<std::string> options;
+    std::string output;  // the output refused
+    names left;          // what the run leaves besides the source
+  } cases[] = {
+      {"x.u01", {"-b"}, "x.u01", {}},
+      {"x.dat", {"-u", "x.dat"}, "x.dat", {}},
+      {"x.upl", {"-u"}, "x.upl", {}},
+      {"./x.u02", {"-u2"}, "x.u02", {"x.u01"}},
+      {"x.b02", {}, "x.b02", {"x.b01"}},
+  };
+  const std::string data(30000, 'x');
+  for (const auto& c : cases) {
+    scratch_dir inner;
+    write_file(c.source, data);
+    std::vector<std::string> args{c.source, "-3", "-sh"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    run_result r = run_in_process(args);
+    EXPECT_EQ(7, r.exit_code) << c.source;
+    EXPECT_NE(std::string::npos,
+              r.output.find("[QX]:15 \"" + c.output + "\"\n[QX]:0 7\n"))
+        << r.output;
+    EXPECT_EQ(data, read_file(c.source));
+    names expected = c.left;
+    expected.push_back(c.source.substr(c.source.rfind('/') + 1));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(expected, list_files()) << c.source;
+  }
 }
 
 TEST_F(SplitRefusals, FileSizeLimitOfTheRealProgram) {

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Seeds for the fuzz targets: part files that qx itself cuts from sample
+# files (both styles, AUTOBIN-wrapped, upload files), joined into sets for
+# the combine target, and a few hand-made command lines, range lists and
+# send-command templates.
+# Usage: fuzz/make_corpus.sh path/to/qx corpus-dir
+set -euo pipefail
+qx=$(realpath "$1")
+out=$(mkdir -p "$2" && realpath "$2")
+for t in part_reader combine range command_line send_command; do
+  mkdir -p "$out/$t"
+done
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+head -c 12000 /dev/zero | tr '\0' 'A' >demo.txt
+touch -d '1998-07-04 15:30:12' demo.txt
+head -c 15000 /dev/urandom >rand.bin
+
+n=0
+# seed TARGET TEXT: one seed file, backslash escapes of TEXT expanded.
+seed() {
+  n=$((n + 1))
+  printf '%b' "$2" >"$out/$1/seed-$n"
+}
+# part_seed FILE: a part for the reader, behind a buffer-size byte.
+part_seed() {
+  n=$((n + 1))
+  { printf '\x07'; cat "$1"; } >"$out/part_reader/seed-$n"
+}
+# set_seed OPTIONS FILE...: a set for the combine target, "#~#~" between
+# the parts.
+set_seed() {
+  n=$((n + 1))
+  local f=$out/combine/seed-$n first=1
+  printf '%b' "$1" >"$f"
+  shift
+  for p in "$@"; do
+    ((first)) || printf '#~#~' >>"$f"
+    first=0
+    cat "$p" >>"$f"
+  done
+}
+
+run() { QX_G= "$qx" "$@" -q; }
+
+for style in new old; do
+  mkdir "$style" && cd "$style"
+  opt=()
+  [[ $style == old ]] && opt=(-o)
+  cp -p ../demo.txt ../rand.bin .
+  run demo.txt -5000 "${opt[@]}"
+  run rand.bin -3 "${opt[@]}"
+  for p in demo.b0? rand.b0?; do part_seed "$p"; done
+  set_seed '\x00' demo.b01 demo.b02 demo.b03
+  set_seed '\x20' rand.b01 rand.b02 rand.b03
+  set_seed '\x09' rand.b01 rand.b03 rand.b02
+  set_seed '\x41' demo.b01 demo.b02
+  run demo.txt -5000 -b "${opt[@]}"
+  part_seed demo.u01
+  run demo.txt -5000 -u "${opt[@]}"
+  part_seed demo.upl
+  cd ..
+done
+set_seed '\x00' new/demo.b01 old/demo.b02 new/demo.b03
+set_seed '\x12' old/rand.b01 new/rand.b02 old/rand.b03
+
+seed range '9-f,3C-,-4,2'
+seed range 'b01-b05,b0a'
+seed range ' 0x1-0x2,-,,'
+seed range '+5--3,fff'
+
+seed command_line 'in.dat\x00-5000'
+seed command_line 'in.dat\x00-3\x00-o\x00-sh'
+seed command_line 'in.dat\x00-u\x00up\x00-+\x00-lc'
+seed command_line 'in.dat\x00-u2\x00box\x00-s2\x00sp ibm @dl #0'
+seed command_line 'in.dat\x00-sfl\x00cmd.txt\x00-r\x002-3'
+seed command_line 'in.dat\x00-1\x00-b'
+seed command_line 'IN.DAT\x00-999999999999'
+seed command_line 'in.b01\x00-dp\x00-nd'
+seed command_line 'in.b01\x00-u\x00out.bin\x00-t'
+seed command_line '*.B01\x00-sh'
+
+seed send_command 'sp ibm @dl #0 %%n\n'
+seed send_command 'sp %n @ww\n%o %P/%Q %p/%q\r\n\r\n'
+seed send_command '%N%O%%%x%'
+seed send_command 'line\rline\r\nline\x00after a NUL'

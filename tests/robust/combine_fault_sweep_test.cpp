@@ -1,0 +1,188 @@
+// Every file operation of a combine fails in turn: the run ends with its
+// promised message and code and every part still there as it was, or with
+// exit 0 and the file complete under its name; never with a part lost and
+// no file, and never with part of a file under the target name.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/posix_file_system.h"
+#include "support/fault_sweep.h"
+#include "support/faulty_file_system.h"
+#include "support/fixed_timezone.h"
+#include "support/reference_parts.h"
+#include "support/run_capture.h"
+#include "support/scratch_dir.h"
+
+namespace qx::testing {
+namespace {
+
+constexpr std::int64_t march_2000 = 952689600;  // 2000-03-10 12:00:00 UTC
+
+std::string patterned(std::size_t n) {
+  std::string s(n, '\0');
+  std::uint32_t x = 5;
+  for (auto& c : s) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  return s;
+}
+
+struct combine_case {
+  const char* what;
+  const char* styles;        // n or o for each of the three parts
+  std::size_t size = 30000;  // of the file they rebuild
+  std::vector<std::string> options = {};
+  std::string target = "data.bin";  // and its temporary name beside it
+  std::string temporary = "data.$in";
+};
+
+void PrintTo(const combine_case& c, std::ostream* os) {
+  *os << c.what;
+}
+
+const combine_case cases[] = {
+    {"new_style", "nnn"},
+    {"old_style", "ooo"},
+    {"mixed", "non"},
+    // Parts larger than the buffers: reads and writes fall mid-part.
+    {"large", "non", 3000000},
+    // Damaged parts stay; the time is not restored.
+    {"keep_mode", "nnn", 30000, {"-dp"}},
+    {"into_a_directory",
+     "non",
+     30000,
+     {"-u", "out/"},
+     "out/data.bin",
+     "out/data.$in"},
+};
+
+bool shows(const std::vector<int>& shown, int n) {
+  return std::find(shown.begin(), shown.end(), n) != shown.end();
+}
+
+class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
+ protected:
+  fixed_timezone tz_{"UTC0"};
+  scratch_dir dir_;
+  posix_file_system real_;
+  faulty_file_system files_{real_};
+  reference_set ref_{patterned(GetParam().size),
+                     static_cast<std::int32_t>((GetParam().size + 2) / 3),
+                     "data.bin", "20000310120000", 0x286A6000};
+
+  std::map<std::string, std::string> parts() const {
+    std::map<std::string, std::string> out;
+    for (int k = 1; k <= 3; ++k)
+      out["data.b0" + std::to_string(k)] = GetParam().styles[k - 1] == 'o'
+                                               ? ref_.old_style(k)
+                                               : ref_.new_style(k);
+    return out;
+  }
+
+  void reset() {
+    std::filesystem::remove_all("out");
+    for (const auto& [name, bytes] : snapshot()) std::remove(name.c_str());
+    for (const auto& [name, bytes] : parts()) write_file(name, bytes);
+    std::filesystem::create_directory("out");
+  }
+
+  run_result combine() {
+    std::vector<std::string> args{"data.b01", "-sh"};
+    args.insert(args.end(), GetParam().options.begin(),
+                GetParam().options.end());
+    return run_in_process(args, false, 0, &files_);
+  }
+
+  // What a combine may leave, whatever failed; remove_failed tells whether
+  // a removal was made to fail (removing what is not there fails anyway).
+  void check(const run_result& r, bool remove_failed) {
+    std::vector<int> shown = shell_messages(r.output);
+    ASSERT_GE(shown.size(), 2u) << r.output;
+    const int last = shown[shown.size() - 2];
+    const auto start = parts();
+    std::map<std::string, std::string> left = snapshot();
+
+    int parts_left = 0;
+    for (const auto& [name, bytes] : start) {
+      if (left.count(name) == 0) continue;
+      ++parts_left;
+      EXPECT_TRUE(left[name] == bytes) << name << " changed";
+    }
+    // Only a temporary file that could not be removed stays.
+    const std::string& target = GetParam().target;
+    EXPECT_TRUE(!file_exists(GetParam().temporary) || remove_failed);
+
+    if (r.exit_code == 0) {
+      EXPECT_EQ(109, last);
+      ASSERT_TRUE(file_exists(target));
+      EXPECT_TRUE(ref_.source == read_file(target)) << target << " incomplete";
+      if (!shows(shown, 201) && GetParam().options.empty()) {
+        EXPECT_EQ(march_2000, get_mtime(target));
+      }
+      // The parts go only once the file's name is on the disk, and a part
+      // that could not be deleted is not reported.
+      if (failed_any(files_, op::sync_directory)) {
+        EXPECT_EQ(3, parts_left);
+      } else if (!remove_failed) {
+        EXPECT_EQ(0, parts_left);
+      }
+      return;
+    }
+    EXPECT_EQ(3, parts_left) << "exit " << r.exit_code << " lost a part";
+    EXPECT_FALSE(file_exists(target));
+    switch (r.exit_code) {
+      case 1:
+        EXPECT_EQ(100, last);
+        break;
+      case 7:
+        EXPECT_TRUE(last == 106 || last == 15) << r.output;
+        break;
+      case 12:
+        EXPECT_EQ(112, last);
+        EXPECT_TRUE(shows(shown, 110));
+        break;
+      default:
+        ADD_FAILURE() << "exit " << r.exit_code << "\n" << r.output;
+    }
+  }
+};
+
+TEST_P(CombineFaultSweep, EveryFaultEndsAsPromised) {
+  reset();
+  ASSERT_EQ(0, combine().exit_code);
+  const std::vector<fault> faults = faults_of(files_);
+  ASSERT_GT(faults.size(), 20u);
+  RecordProperty("fault_points", static_cast<int>(faults.size()));
+  for (const fault& f : faults) {
+    SCOPED_TRACE(describe(f));
+    reset();
+    arm(files_, f);
+    run_result r = combine();
+    files_.heal();
+    check(r, f.kind == op::remove);
+  }
+}
+
+TEST_P(CombineFaultSweep, FullDiskAtEveryByteCount) {
+  const auto size = static_cast<std::int64_t>(GetParam().size);
+  for (std::int64_t budget = 0; budget < size;
+       budget += std::max<std::int64_t>(499, size / 32)) {
+    SCOPED_TRACE(budget);
+    reset();
+    files_.clear_log();
+    files_.set_write_budget(budget);
+    run_result r = combine();
+    files_.heal();
+    EXPECT_EQ(7, r.exit_code);
+    check(r, false);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, CombineFaultSweep, ::testing::ValuesIn(cases),
+                         [](const auto& info) { return info.param.what; });
+
+}  // namespace
+}  // namespace qx::testing

@@ -1,0 +1,232 @@
+// qx killed at any moment: a combine leaves its parts or the complete file
+// (or both), never neither and never a part of the file under its name; a
+// split leaves its source as it was and no part half written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/run_capture.h"
+#include "support/scratch_dir.h"
+
+extern char** environ;
+
+namespace qx::testing {
+namespace {
+
+using clock_type = std::chrono::steady_clock;
+
+constexpr std::size_t source_size = 64 << 20;
+constexpr int part_count = 255;
+constexpr int trials = 24;
+
+std::string patterned(std::size_t n) {
+  std::string s(n, '\0');
+  std::uint64_t x = 88172645463325252ull;
+  for (std::size_t i = 0; i + 8 <= n; i += 8) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    std::memcpy(&s[i], &x, 8);
+  }
+  return s;
+}
+
+std::string part_name(int k) {
+  char name[16];
+  std::snprintf(name, sizeof name, "big.b%02x", k);
+  return name;
+}
+
+// Whether the file holds exactly these bytes; read in blocks, since the
+// files are large.
+bool holds(const std::string& path, std::string_view expected) {
+  int fd = ::open(path.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  std::vector<char> block(1 << 20);
+  std::size_t at = 0;
+  bool same = true;
+  for (;;) {
+    ssize_t got = ::read(fd, block.data(), block.size());
+    if (got <= 0) {
+      same = same && got == 0 && at == expected.size();
+      break;
+    }
+    auto n = static_cast<std::size_t>(got);
+    if (at + n > expected.size() ||
+        std::memcmp(block.data(), expected.data() + at, n) != 0) {
+      same = false;
+      break;
+    }
+    at += n;
+  }
+  ::close(fd);
+  return same;
+}
+
+ino_t inode_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Starts qx in dir with its output thrown away.
+pid_t start_qx(const std::string& dir, std::vector<std::string> args) {
+  args.insert(args.begin(), QX_BINARY);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+  pid_t pid = 0;
+  int rc =
+      ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  EXPECT_EQ(0, rc);
+  return pid;
+}
+
+// Runs qx in dir to its end; the wall time it took.
+double run_qx_in(const std::string& dir, const std::vector<std::string>& args,
+                 int* code = nullptr) {
+  auto begin = clock_type::now();
+  pid_t pid = start_qx(dir, args);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (code != nullptr) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return std::chrono::duration<double>(clock_type::now() - begin).count();
+}
+
+// Kills qx after delay seconds, or lets it end if it is quicker.
+void kill_after(const std::string& dir, const std::vector<std::string>& args,
+                double delay) {
+  pid_t pid = start_qx(dir, args);
+  std::this_thread::sleep_for(std::chrono::duration<double>(delay));
+  ::kill(pid, SIGKILL);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+}
+
+// The kill moments of a run that takes full seconds: spread from its start
+// to a little past its end, closer together towards the end, where the
+// file is synced, renamed and the parts deleted.
+double delay_of(int trial, int count, double full) {
+  return full * 1.15 * std::sqrt((trial + 0.5) / count);
+}
+
+class Crash : public ::testing::Test {
+ protected:
+  scratch_dir dir_;
+  const std::string source_ = patterned(source_size);
+
+  void SetUp() override {
+    ::mkdir("set", 0755);
+    write_file("set/big.dat", source_);
+    set_mtime("set/big.dat", 952689600);
+    int code = -1;
+    run_qx_in("set", {"big.dat", "-255", "-q"}, &code);
+    ASSERT_EQ(0, code);
+    ASSERT_TRUE(file_exists("set/" + part_name(part_count)));
+  }
+
+  // A fresh trial folder holding the set: links, so that every trial sees
+  // the very same parts and a changed part would show as a new inode.
+  std::string fresh_set(int trial) {
+    std::string dir = "t" + std::to_string(trial);
+    ::mkdir(dir.c_str(), 0755);
+    for (int k = 1; k <= part_count; ++k)
+      EXPECT_EQ(0, ::link(("set/" + part_name(k)).c_str(),
+                          (dir + "/" + part_name(k)).c_str()));
+    return dir;
+  }
+};
+
+TEST_F(Crash, KilledCombineLeavesThePartsOrTheFile) {
+  std::string first = fresh_set(0);
+  int code = -1;
+  const double full = run_qx_in(first, {"big.b01", "-q"}, &code);
+  ASSERT_EQ(0, code);
+  ASSERT_TRUE(holds(first + "/big.dat", source_));
+
+  int parts_only = 0, file_and_parts = 0, file_only = 0;
+  for (int trial = 1; trial <= trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::string dir = fresh_set(trial);
+    kill_after(dir, {"big.b01", "-q"}, delay_of(trial - 1, trials, full));
+
+    int present = 0;
+    for (int k = 1; k <= part_count; ++k) {
+      std::string part = dir + "/" + part_name(k);
+      if (!file_exists(part)) continue;
+      ++present;
+      EXPECT_EQ(inode_of("set/" + part_name(k)), inode_of(part));
+    }
+    const bool rebuilt = file_exists(dir + "/big.dat");
+    if (rebuilt) {
+      EXPECT_TRUE(holds(dir + "/big.dat", source_)) << "big.dat corrupt";
+      (present == 0 ? file_only : file_and_parts) += 1;
+    } else {
+      EXPECT_EQ(part_count, present) << "neither the parts nor the file";
+      // What a killed run leaves does not stand in the way of the next.
+      if (parts_only++ % 4 == 0) {
+        run_qx_in(dir, {"big.b01", "-q"}, &code);
+        EXPECT_EQ(0, code);
+        EXPECT_TRUE(holds(dir + "/big.dat", source_));
+      }
+    }
+    std::filesystem::remove_all(dir);
+  }
+  RecordProperty("full_run_ms", static_cast<int>(full * 1000));
+  RecordProperty("parts_only", parts_only);
+  RecordProperty("file_and_parts", file_and_parts);
+  RecordProperty("file_only", file_only);
+}
+
+TEST_F(Crash, KilledSplitLeavesTheSourceAndOnlyWholeParts) {
+  // The source is a link to the one the set was cut from: the trials see
+  // the very same file.
+  auto fresh_source = [](const std::string& dir) {
+    ::mkdir(dir.c_str(), 0755);
+    EXPECT_EQ(0, ::link("set/big.dat", (dir + "/big.dat").c_str()));
+  };
+  fresh_source("t0");
+  int code = -1;
+  const double full = run_qx_in("t0", {"big.dat", "-255", "-q"}, &code);
+  ASSERT_EQ(0, code);
+  std::filesystem::remove_all("t0");
+
+  std::vector<std::string> parts{""};
+  for (int k = 1; k <= part_count; ++k)
+    parts.push_back(read_file("set/" + part_name(k)));
+  constexpr int split_trials = 12;
+  for (int trial = 1; trial <= split_trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::string dir = "t" + std::to_string(trial);
+    fresh_source(dir);
+    kill_after(dir, {"big.dat", "-255", "-q"},
+               delay_of(trial - 1, split_trials, full));
+
+    EXPECT_TRUE(holds(dir + "/big.dat", source_)) << "source changed";
+    EXPECT_EQ(952689600, get_mtime(dir + "/big.dat"));
+    for (int k = 1; k <= part_count; ++k) {
+      std::string part = dir + "/" + part_name(k);
+      if (!file_exists(part)) continue;
+      EXPECT_TRUE(holds(part, parts[k])) << part_name(k) << " is not whole";
+    }
+    std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
