@@ -14,8 +14,8 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   std::vector<std::string> args(argv, argv + argc);
   qx::posix_file_system files;
-  int code = qx::run_qx(args, std::getenv("QX_G") != nullptr, files,
-                        std::cout, qx::system_clock_now);
+  int code = qx::run_qx(args, std::getenv("QX_G") != nullptr, files, std::cout,
+                        qx::system_clock_now);
   std::cout.flush();
   return code;
 }

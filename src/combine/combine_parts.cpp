@@ -169,8 +169,7 @@ class part_combiner {
       reference_ = header_;
       timestamp_text_ = header_.timestamp_text;
       start_output(header_.file_name);
-    } else if (header_.part_number != k ||
-               header_.part_count != part_count_ ||
+    } else if (header_.part_number != k || header_.part_count != part_count_ ||
                header_.file_name != reference_.file_name ||
                header_.timestamp_text != reference_.timestamp_text ||
                header_.split_size != reference_.split_size ||
@@ -200,18 +199,21 @@ class part_combiner {
     std::int64_t done = 0;
     std::uint32_t acc = 0xFFFFFFFFu;
     while (done < size) {
-      std::span<const std::uint8_t> block = in.next_block(
-          static_cast<std::size_t>(std::min<std::int64_t>(size - done, copy_block)));
+      std::span<const std::uint8_t> block =
+          in.next_block(static_cast<std::size_t>(
+              std::min<std::int64_t>(size - done, copy_block)));
       if (block.empty()) break;
-      temp_out_->write_with(
-          block, [&](void* dest, const void* src, std::size_t n) {
-            acc = crc32_fold_copy(acc, dest, src, n);
-            if (crc16 != nullptr) *crc16 = crc16_fold(*crc16, dest, n);
-          });
+      temp_out_->write_with(block,
+                            [&](void* dest, const void* src, std::size_t n) {
+                              acc = crc32_fold_copy(acc, dest, src, n);
+                              if (crc16 != nullptr)
+                                *crc16 = crc16_fold(*crc16, dest, n);
+                            });
       done += static_cast<std::int64_t>(block.size());
     }
     if (crc32_acc != nullptr) *crc32_acc = acc;
-    whole_crc_ = crc32_combine(whole_crc_, ~acc, static_cast<std::uint64_t>(done));
+    whole_crc_ =
+        crc32_combine(whole_crc_, ~acc, static_cast<std::uint64_t>(done));
     written_ += done;
     if (temp_out_->failed()) stop_dropping_temp(106, temp_name_, 7);
     return done;
@@ -277,7 +279,8 @@ class part_combiner {
   }
 
   [[noreturn]] void finish_file() {
-    if (run_.settings.has(OPT_SAMEDIR)) target_name_ = parts_dir_ + target_name_;
+    if (run_.settings.has(OPT_SAMEDIR))
+      target_name_ = parts_dir_ + target_name_;
     // The rename replaces a file of the target name in one step, so that
     // at every moment either the old file or the complete new one is there.
     if (!run_.files.rename(temp_name_, target_name_))
@@ -300,9 +303,9 @@ class part_combiner {
       // A part whose name the rebuilt file took is the rebuilt file now.
       if (found_parts_[j] != target_name_) run_.files.remove(found_parts_[j]);
       if (keep()) {
-        if (std::optional<found_file> companion = find_set_file(
-                run_.files, companion_base(), lower_part_suffix(j),
-                upper_part_suffix(j)))
+        if (std::optional<found_file> companion =
+                find_set_file(run_.files, companion_base(),
+                              lower_part_suffix(j), upper_part_suffix(j)))
           run_.files.remove(companion->open_path);
       }
     }
@@ -324,9 +327,8 @@ class part_combiner {
     std::optional<found_file> companion =
         find_set_file(run_.files, companion_base(), ".b01", ".B01");
     if (companion)
-      run_.files.rename(companion->open_path, target.drive + target.dir +
-                                                  "." + target.name +
-                                                  target.ext);
+      run_.files.rename(companion->open_path, target.drive + target.dir + "." +
+                                                  target.name + target.ext);
   }
 
   run_state& run_;

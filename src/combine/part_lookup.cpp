@@ -35,8 +35,7 @@ std::optional<found_file> find_set_file(file_system& files,
 
 std::optional<found_file> find_part(file_system& files,
                                     const part_set_location& base, unsigned k) {
-  return find_set_file(files, base, lower_part_suffix(k),
-                       upper_part_suffix(k));
+  return find_set_file(files, base, lower_part_suffix(k), upper_part_suffix(k));
 }
 
 }  // namespace qx

@@ -209,8 +209,9 @@ constexpr catalogue_entry catalogue[] = {
 }  // namespace
 
 const catalogue_entry* find_message(int n) {
-  auto it = std::find_if(std::begin(catalogue), std::end(catalogue),
-                         [n](const catalogue_entry& e) { return e.number == n; });
+  auto it =
+      std::find_if(std::begin(catalogue), std::end(catalogue),
+                   [n](const catalogue_entry& e) { return e.number == n; });
   return it == std::end(catalogue) ? nullptr : &*it;
 }
 

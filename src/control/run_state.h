@@ -31,9 +31,7 @@ struct run_state {
   std::ostream& console;
   clock_function clock;
 
-  void show_message(int n) {
-    qx::show_message(console, settings, messages, n);
-  }
+  void show_message(int n) { qx::show_message(console, settings, messages, n); }
 
   /// Ends the run: message 0 with the code as text, then unwinds to the
   /// entry point with that exit code.

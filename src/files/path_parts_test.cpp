@@ -66,7 +66,8 @@ TEST(SplitPath, ComponentsAndCuts) {
 }
 
 TEST(SplitPath, LongSplitCutsOnlyNameAndExtension) {
-  const std::string deep = std::string(70, 'd') + "/" + std::string(30, 'e') + "/";
+  const std::string deep =
+      std::string(70, 'd') + "/" + std::string(30, 'e') + "/";
   expect_parts({"", deep, "Verylong", ".Tex"},
                split_path_long(deep + "Verylongname.Text"), "deep");
   expect_parts({"c:", "\\DOCS\\", "README", ".TXT"},

@@ -37,6 +37,8 @@ void staged_file::discard() {
   temp_name_.clear();
 }
 
-staged_file::~staged_file() { discard(); }
+staged_file::~staged_file() {
+  discard();
+}
 
 }  // namespace qx

@@ -30,14 +30,15 @@ void copy_bytes(std::uint8_t* dest, const std::uint8_t* src, std::size_t n) {
 }  // namespace
 
 page_buffer::page_buffer(std::size_t size)
-    : data_(static_cast<std::uint8_t*>(
-          std::aligned_alloc(page_size, (size + page_size - 1) / page_size *
-                                            page_size))),
+    : data_(static_cast<std::uint8_t*>(std::aligned_alloc(
+          page_size, (size + page_size - 1) / page_size * page_size))),
       size_(size) {
   if (!data_) throw std::bad_alloc();
 }
 
-void page_buffer::release::operator()(std::uint8_t* p) const { std::free(p); }
+void page_buffer::release::operator()(std::uint8_t* p) const {
+  std::free(p);
+}
 
 bool input_stream::refill() {
   if (failed_) return false;

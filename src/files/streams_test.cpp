@@ -58,8 +58,7 @@ TEST(InputStream, BytesBlocksAndSeeks) {
   EXPECT_EQ(static_cast<unsigned char>(bytes[0]), in.get());
   std::span<const std::uint8_t> block = in.next_block(10000);
   EXPECT_EQ(4095u, block.size());  // what is left in the buffer
-  EXPECT_EQ(bytes.substr(1, 4095),
-            std::string(block.begin(), block.end()));
+  EXPECT_EQ(bytes.substr(1, 4095), std::string(block.begin(), block.end()));
   EXPECT_TRUE(in.seek(19990));
   char tail[16];
   EXPECT_EQ(10u, in.read(tail, sizeof tail));

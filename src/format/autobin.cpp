@@ -11,8 +11,8 @@ std::string bin_title_line(const std::string& line_sep, unsigned part_number,
   std::snprintf(numbers, sizeof numbers, "Part %02Xh of %02Xh of \"",
                 part_number, part_count);
   char size[40];
-  std::snprintf(size, sizeof size, "\" (splitsize %ld):",
-                static_cast<long>(split_size));
+  std::snprintf(size, sizeof size,
+                "\" (splitsize %ld):", static_cast<long>(split_size));
   return line_sep + line_sep + numbers + header_name + size + line_sep +
          line_sep;
 }

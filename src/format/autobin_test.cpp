@@ -43,8 +43,9 @@ TEST(Autobin, PaddingFillsUpTo256Bytes) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.padding, bin_padding(c.bin_offset)) << c.bin_offset;
-    EXPECT_EQ(static_cast<std::size_t>(std::max<std::int64_t>(0, 256 - c.bin_offset)),
-              c.padding.size());
+    EXPECT_EQ(
+        static_cast<std::size_t>(std::max<std::int64_t>(0, 256 - c.bin_offset)),
+        c.padding.size());
   }
 }
 

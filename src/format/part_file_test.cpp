@@ -75,8 +75,9 @@ TEST(PartFile, TrailerOfNineDigitsChainsIntoThePartCrc) {
 TEST(PartFile, OldStyleHeaders) {
   EXPECT_EQ("\x69\x65\x03\x01\xCC\x74\x09"s + "demo.txt\0"s,
             old_part_header_bytes(3, 1, "demo.txt", false, 0x24E47BC6, 0x74CC));
-  EXPECT_EQ("\x69\x65\x03\x03\x1F\xE9\x0D"s + "demo.txt\0"s + "\xC6\x7B\xE4\x24"s,
-            old_part_header_bytes(3, 3, "demo.txt", true, 0x24E47BC6, 0xE91F));
+  EXPECT_EQ(
+      "\x69\x65\x03\x03\x1F\xE9\x0D"s + "demo.txt\0"s + "\xC6\x7B\xE4\x24"s,
+      old_part_header_bytes(3, 3, "demo.txt", true, 0x24E47BC6, 0xE91F));
 }
 
 TEST(PartFile, NamesUseLowerCaseHex) {

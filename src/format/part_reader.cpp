@@ -36,8 +36,8 @@ bool scan_hex(const std::string& text, std::size_t pos, std::uint32_t& out) {
   std::uint64_t value = 0;
   bool any = false;
   for (; pos < text.size() && hex_value(text[pos]) >= 0; ++pos) {
-    value = std::min<std::uint64_t>(value * 16 + hex_value(text[pos]),
-                                    UINT32_MAX);
+    value =
+        std::min<std::uint64_t>(value * 16 + hex_value(text[pos]), UINT32_MAX);
     any = true;
   }
   if (!any) return false;
@@ -174,7 +174,8 @@ header_result read_part_header(input_stream& in, part_header& header) {
   }
   std::optional<std::uint16_t> stored = read_crc_line(in);
 
-  if (text.size() < 4 || std::toupper(static_cast<unsigned char>(text[2])) != 'X' ||
+  if (text.size() < 4 ||
+      std::toupper(static_cast<unsigned char>(text[2])) != 'X' ||
       text[3] != '<')
     return header_result::not_a_part_file;
   if (!stored || *stored != acc) return header_result::corrupted_header;

@@ -40,7 +40,7 @@ part_trailer read_part_trailer(input_stream& in, std::uint32_t& part_acc);
 inline constexpr std::size_t old_name_limit = 279;
 
 struct old_part_header {
-  int part_count = -1;   // -1 when the file ended there
+  int part_count = -1;  // -1 when the file ended there
   int part_number = -1;
   std::uint16_t data_crc = 0;
 };

@@ -22,8 +22,8 @@ std::string send_command_bytes(const settings& s,
     std::snprintf(count, sizeof count, "/%02x", target.part_count);
     designation = part_file_name(target.base_name, j) + count;
   }
-  return s.send_cmd + " " + (s.has(OPT_SEND2) ? s.line_sep : "") +
-         designation + s.line_sep;
+  return s.send_cmd + " " + (s.has(OPT_SEND2) ? s.line_sep : "") + designation +
+         s.line_sep;
 }
 
 std::string expand_send_command(const std::string& send_template,

@@ -20,8 +20,10 @@ TEST(SendCommand, OneLineForms) {
   settings s = with_command("s ibm @dl #0");
   settings s2 = with_command("s ibm @dl #0", OPT_SEND2);
   EXPECT_EQ("s ibm @dl #0 test.b01/05\r", send_command_bytes(s, "", five, 1));
-  EXPECT_EQ("s ibm @dl #0 \rtest.b01/05\r", send_command_bytes(s2, "", five, 1));
-  EXPECT_EQ("s ibm @dl #0 test.b0a/0c\r", send_command_bytes(s, "", twelve, 10));
+  EXPECT_EQ("s ibm @dl #0 \rtest.b01/05\r",
+            send_command_bytes(s2, "", five, 1));
+  EXPECT_EQ("s ibm @dl #0 test.b0a/0c\r",
+            send_command_bytes(s, "", twelve, 10));
   EXPECT_EQ("s ibm @dl #0 test.exe\r", send_command_bytes(s, "", whole, 1));
   EXPECT_EQ("s ibm @dl #0 test.\r", send_command_bytes(s, "", bare, 1));
   s.line_sep = "\r\n";

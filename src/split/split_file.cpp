@@ -28,7 +28,8 @@ void split_file(run_state& run, const std::string& source_argument,
                 std::int32_t split_param) {
   if (source_argument.size() > text_limit) run.fail(5, source_argument, 1);
   split_job job = resolve_source(run.files, source_argument);
-  if (names_first_part(job.path_parts.ext)) combine_parts(run, part_set_of(job));
+  if (names_first_part(job.path_parts.ext))
+    combine_parts(run, part_set_of(job));
   plan_split(run, job, split_param);
   write_parts(run, job);
 }

@@ -14,7 +14,9 @@ constexpr std::int64_t max_file_length = 2147483647;
 constexpr std::int32_t min_part_size = 5000;
 constexpr std::size_t template_limit = 512;
 
-std::string decimal(std::int64_t value) { return std::to_string(value); }
+std::string decimal(std::int64_t value) {
+  return std::to_string(value);
+}
 
 // Reads the -sf template: at most 512 bytes, every CR LF and lone CR made
 // an LF, a NUL ending the text, and one final LF dropped.
@@ -116,8 +118,7 @@ split_job resolve_source(file_system& files, const std::string& argument) {
 void plan_split(run_state& run, split_job& job, std::int32_t split_param) {
   std::string text;
   std::uint32_t packed = 0;
-  filetime_result time =
-      get_filetime(run.files, job.open_path, text, packed);
+  filetime_result time = get_filetime(run.files, job.open_path, text, packed);
   if (time == filetime_result::ok) {
     job.timestamp_text = text;
     job.source_dostime = packed;

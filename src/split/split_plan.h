@@ -14,9 +14,9 @@ namespace qx {
 /// How a source is cut.
 struct split_plan {
   std::int32_t file_length = 0;
-  std::int32_t part_count = 0;   // 1 to 255
-  std::int32_t split_size = 0;   // data bytes of every part but the last
-  bool no_split = false;         // the whole-file mode
+  std::int32_t part_count = 0;  // 1 to 255
+  std::int32_t split_size = 0;  // data bytes of every part but the last
+  bool no_split = false;        // the whole-file mode
   std::int16_t first_wanted = 1;
   std::int16_t last_wanted = 1;
 };

@@ -31,8 +31,8 @@ bool same_path(const std::string& a, const std::string& b) {
          std::filesystem::path(b).lexically_normal();
 }
 
-std::string output_name(const settings& s, const std::string& base,
-                        char letter, unsigned j) {
+std::string output_name(const settings& s, const std::string& base, char letter,
+                        unsigned j) {
   const std::string& upload = s.upload_name;
   if (s.has(OPT_UPLOAD_SINGLE)) {
     if (upload.empty()) return base + ".upl";
@@ -160,7 +160,8 @@ class part_writer {
             last, job_.source_dostime, 0);
       }
     }
-    const std::int64_t trailer = plan_.no_split || !new_style_ ? 0 : part_trailer_size;
+    const std::int64_t trailer =
+        plan_.no_split || !new_style_ ? 0 : part_trailer_size;
 
     std::int64_t crc_field = -1;
     if (bin_) {
@@ -172,10 +173,9 @@ class part_writer {
                                  job_.header_name, plan_.split_size));
       out.write(bin_signature_line(opts().line_sep));
       if (bin_offset_ == 0) bin_offset_ = out.position();
-      std::string line =
-          bin_line(static_cast<std::int64_t>(header.size()) + size + trailer,
-                   plan_.no_split ? job_.source_dostime : now_dostime_,
-                   bin_name(j));
+      std::string line = bin_line(
+          static_cast<std::int64_t>(header.size()) + size + trailer,
+          plan_.no_split ? job_.source_dostime : now_dostime_, bin_name(j));
       crc_field = out.position() +
                   static_cast<std::int64_t>(bin_crc_field_offset(line));
       out.write(line);

@@ -35,8 +35,9 @@ class CombineFaults : public ::testing::Test {
   static std::string part(int k) { return "data.b0" + std::to_string(k); }
 
   void expect_parts_untouched(bool old_style = false) {
-    EXPECT_EQ((names{"data.b01", "data.b02", "data.b03", "data.b04", "data.b05"}),
-              list_files());
+    EXPECT_EQ(
+        (names{"data.b01", "data.b02", "data.b03", "data.b04", "data.b05"}),
+        list_files());
     for (int k = 1; k <= 5; ++k)
       EXPECT_EQ(old_style ? ref_.old_style(k) : ref_.new_style(k),
                 read_file(part(k)));
@@ -48,7 +49,8 @@ TEST_F(CombineFaults, FullDiskDropsTheTemporaryFile) {
   files_.set_write_budget(30000);
   run_result r = run_in_process({"data.b01", "-sh"}, false, 0, &files_);
   EXPECT_EQ(7, r.exit_code);
-  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:106 \"data.$in\"\n[QX]:0 7\n\n",
+  EXPECT_EQ(banner_shell +
+                "[QX]:107 \"data.b01\"\n[QX]:106 \"data.$in\"\n[QX]:0 7\n\n",
             r.output);
   expect_parts_untouched();
 }
@@ -69,8 +71,9 @@ TEST_F(CombineFaults, FailedRenameKeepsTheParts) {
   files_.fail_nth({op::rename}, 1);
   run_result r = run_in_process({"data.b01"}, true, 0, &files_);
   EXPECT_EQ(7, r.exit_code);
-  EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n\nCannot create \"data.bin\".\n",
-            r.output);
+  EXPECT_EQ(
+      banner_en + "Recombining \"data.b01\"\n\nCannot create \"data.bin\".\n",
+      r.output);
   expect_parts_untouched();
 }
 
@@ -115,8 +118,9 @@ TEST_F(CombineFaults, OldStyleNamesAreBoundedAndMustEnd) {
   write_file("cut.b01", "ie\x02\x01\x00\x00\x09no-nul-here"s);
   run_result r = run_in_process({"cut.b01"});
   EXPECT_EQ(13, r.exit_code);
-  EXPECT_EQ(banner_de + "\n'cut.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n",
-            r.output);
+  EXPECT_EQ(
+      banner_de + "\n'cut.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n",
+      r.output);
   EXPECT_TRUE(file_exists("cut.b01"));
 }
 

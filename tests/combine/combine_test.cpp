@@ -82,9 +82,11 @@ TEST_F(Combine, RebuildsOldStyleSetWithTheLastPartsTime) {
   write_file("data.b05", ref.old_style(5));
   run_result r = run_in_process({"DATA.B01"}, true);
   EXPECT_EQ(0, r.exit_code);
-  EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n"
-                "\n\n\"data.bin\" (100000 Bytes) successfully recombined!\n\nDone.\n",
-            r.output);
+  EXPECT_EQ(
+      banner_en +
+          "Recombining \"data.b01\"\n"
+          "\n\n\"data.bin\" (100000 Bytes) successfully recombined!\n\nDone.\n",
+      r.output);
   EXPECT_EQ((names{"data.bin"}), list_files());
   EXPECT_EQ(ref.source, read_file("data.bin"));
   EXPECT_EQ(899566212, get_mtime("data.bin"));
@@ -103,15 +105,15 @@ TEST_F(Combine, RoundTripsOverSizesParametersAndStyles) {
     std::size_t length;
     std::vector<std::string> options;
   } cases[] = {
-      {10000, {"-2"}},         {9999, {"-2"}},
-      {20001, {}},             {100000, {"-7"}},
-      {100000, {"-o"}},        {100000, {"-7", "-o"}},
-      {250000, {"-100000"}},   {1 << 20, {"-20"}},
-      {5099999, {"-o"}},       {300000, {"-5001"}},
+      {10000, {"-2"}},       {9999, {"-2"}},     {20001, {}},
+      {100000, {"-7"}},      {100000, {"-o"}},   {100000, {"-7", "-o"}},
+      {250000, {"-100000"}}, {1 << 20, {"-20"}}, {5099999, {"-o"}},
+      {300000, {"-5001"}},
   };
   for (const auto& c : cases) {
     scratch_dir inner;
-    const std::string source = patterned(c.length, static_cast<std::uint32_t>(c.length));
+    const std::string source =
+        patterned(c.length, static_cast<std::uint32_t>(c.length));
     write_file("round.trp", source);
     set_mtime("round.trp", march_2000 + 36);
     std::vector<std::string> split{"round.trp", "-q"};
@@ -166,23 +168,39 @@ TEST_F(Combine, FirstPartFaults) {
   std::string magic_wrong = ref.new_style(1);
   magic_wrong[2] = 'Y';
   struct {
-    std::string first;       // bytes of data.b01, empty: no such file
+    std::string first;  // bytes of data.b01, empty: no such file
     std::string message;
     int exit_code;
     bool first_kept;
   } cases[] = {
       {"", "\nKann \"data.B01\" nicht finden.\n", 1, false},
-      {"plain text", "\n'data.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n", 13, true},
-      {"i", "\n'data.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n", 13, true},
-      {ref.old_style(2), "\n'data.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n", 13, true},
-      {magic_wrong, "\n'data.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n", 13, true},
-      {header_crc_wrong, "\n'data.b01' hat einen defekten Header. Verarbeitung abgebrochen!\n", 13, false},
-      {reference_new_part(reference_header_text(1, 0, 20000, 100000, "data.bin", ""), "x", 0),
-       "\n'data.b01' hat einen defekten Header. Verarbeitung abgebrochen!\n", 13, true},
-      {reference_new_part(reference_header_text(1, 0x100, 20000, 100000, "data.bin", ""), "x", 0),
-       "\n'data.b01' hat einen defekten Header. Verarbeitung abgebrochen!\n", 13, true},
-      {reference_new_part(reference_header_text(1, 5, 0, 100000, "data.bin", ""), "x", 0),
-       "\n'data.b01' hat einen defekten Header. Verarbeitung abgebrochen!\n", 13, true},
+      {"plain text",
+       "\n'data.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n", 13,
+       true},
+      {"i", "\n'data.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n", 13,
+       true},
+      {ref.old_style(2),
+       "\n'data.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n", 13,
+       true},
+      {magic_wrong,
+       "\n'data.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n", 13,
+       true},
+      {header_crc_wrong,
+       "\n'data.b01' hat einen defekten Header. Verarbeitung abgebrochen!\n",
+       13, false},
+      {reference_new_part(
+           reference_header_text(1, 0, 20000, 100000, "data.bin", ""), "x", 0),
+       "\n'data.b01' hat einen defekten Header. Verarbeitung abgebrochen!\n",
+       13, true},
+      {reference_new_part(
+           reference_header_text(1, 0x100, 20000, 100000, "data.bin", ""), "x",
+           0),
+       "\n'data.b01' hat einen defekten Header. Verarbeitung abgebrochen!\n",
+       13, true},
+      {reference_new_part(
+           reference_header_text(1, 5, 0, 100000, "data.bin", ""), "x", 0),
+       "\n'data.b01' hat einen defekten Header. Verarbeitung abgebrochen!\n",
+       13, true},
   };
   for (const auto& c : cases) {
     if (c.first.empty())
@@ -214,8 +232,8 @@ TEST_F(Combine, LaterPartFaults) {
       {"no part at all", " 03 "},
       {old_count_wrong, " 03 "},
       {ref.new_style(4), " 03 "},  // a part numbered 4 in place of 3
-      {reference_new_part(reference_header_text(3, 5, 20000, 100000, "other.bin",
-                                                "20000310120000"),
+      {reference_new_part(reference_header_text(3, 5, 20000, 100000,
+                                                "other.bin", "20000310120000"),
                           ref.data(3), 0),
        " 03 "},
       {header_crc_wrong, " 03*"},
@@ -227,7 +245,8 @@ TEST_F(Combine, LaterPartFaults) {
     run_result r = run_in_process({"data.b01"});
     EXPECT_EQ(12, r.exit_code) << c.entry;
     EXPECT_EQ(banner_de + fill(recombining, {"data.b01"}) +
-                  fill(failed_head, {"data.bin"}) + "\n" + c.entry + failed_tail,
+                  fill(failed_head, {"data.bin"}) + "\n" + c.entry +
+                  failed_tail,
               r.output);
     EXPECT_EQ((names{"data.b01", "data.b02", "data.b04", "data.b05"}),
               list_files());
@@ -252,17 +271,18 @@ TEST_F(Combine, WrongMagicLineInALaterPartStopsAndKeepsEverything) {
 TEST_F(Combine, WholeFileMismatchKeepsEveryPart) {
   reference_set ref = five_parts();
   // A last part whose own CRC holds but whose whole-file line does not.
-  write_file("data.b05",
-             reference_new_part(reference_header_text(5, 5, 20000, 100000,
-                                                      "data.bin", "20000310120000"),
-                                ref.data(5), 0x12345678));
+  write_file("data.b05", reference_new_part(reference_header_text(
+                                                5, 5, 20000, 100000, "data.bin",
+                                                "20000310120000"),
+                                            ref.data(5), 0x12345678));
   run_result r = run_in_process({"data.b01"});
   EXPECT_EQ(14, r.exit_code);
-  EXPECT_EQ(banner_de + fill(recombining, {"data.b01"}) +
-                "\nFataler Fehler! Gesamt-32Bit-CRC stimmt nicht!\nDieser Fehler "
-                "wird wahrscheinlich durch QX selbst verursacht.\nBitte Meldung "
-                "mit genauer Beschreibung an VORNIK. Danke!\n",
-            r.output);
+  EXPECT_EQ(
+      banner_de + fill(recombining, {"data.b01"}) +
+          "\nFataler Fehler! Gesamt-32Bit-CRC stimmt nicht!\nDieser Fehler "
+          "wird wahrscheinlich durch QX selbst verursacht.\nBitte Meldung "
+          "mit genauer Beschreibung an VORNIK. Danke!\n",
+      r.output);
   EXPECT_EQ((names{"data.b01", "data.b02", "data.b03", "data.b04", "data.b05"}),
             list_files());
 }
@@ -270,7 +290,8 @@ TEST_F(Combine, WholeFileMismatchKeepsEveryPart) {
 TEST_F(Combine, PartOfAnotherSetFailsTheWholeFileCheck) {
   five_parts();
   // Same name, time and sizes, other data: every part check holds.
-  reference_set other{patterned(100000, 99), 20000, "data.bin", "20000310120000"};
+  reference_set other{patterned(100000, 99), 20000, "data.bin",
+                      "20000310120000"};
   write_file("data.b03", other.new_style(3));
   run_result r = run_in_process({"data.b01", "-q"});
   EXPECT_EQ(14, r.exit_code);
@@ -283,18 +304,21 @@ TEST_F(Combine, HostileNamesLandReducedInTheCurrentDirectory) {
     const char* header_name;
     const char* target;
   } cases[] = {
-      {"../x", "x"},          {"/etc/passwd", "passwd"},
-      {"a/b/c.txt", "c.txt"}, {"..", "evil"},
-      {"", "evil"},           {"Bad Name!.Text", "bad_name.tex"},
+      {"../x", "x"},
+      {"/etc/passwd", "passwd"},
+      {"a/b/c.txt", "c.txt"},
+      {"..", "evil"},
+      {"", "evil"},
+      {"Bad Name!.Text", "bad_name.tex"},
       {"\x01\x80\xff.\x7f", "___._"},
   };
   for (const auto& c : cases) {
     scratch_dir inner;
     std::string data = patterned(6000);
     write_file("evil.b01",
-               reference_new_part(reference_header_text(1, 1, 6000, 6000,
-                                                        c.header_name, ""),
-                                  data, reference_crc32(data)));
+               reference_new_part(
+                   reference_header_text(1, 1, 6000, 6000, c.header_name, ""),
+                   data, reference_crc32(data)));
     run_result r = run_in_process({"evil.b01", "-q"});
     EXPECT_EQ(0, r.exit_code) << c.header_name;
     EXPECT_EQ((names{c.target}), list_files()) << c.header_name;
@@ -309,12 +333,15 @@ TEST_F(Combine, UploadNameSameDirAndNoDate) {
   EXPECT_EQ(ref.source, read_file("out/data.bin"));
 
   five_parts();
-  EXPECT_EQ(0, run_in_process({"data.b01", "-q", "-u", "renamed.dat", "-nd"}).exit_code);
+  EXPECT_EQ(
+      0,
+      run_in_process({"data.b01", "-q", "-u", "renamed.dat", "-nd"}).exit_code);
   EXPECT_EQ(ref.source, read_file("renamed.dat"));
   EXPECT_NE(march_2000, get_mtime("renamed.dat"));
 
   ::mkdir("parts", 0755);
-  for (int k = 1; k <= 5; ++k) write_file("parts/" + part_name(k), ref.new_style(k));
+  for (int k = 1; k <= 5; ++k)
+    write_file("parts/" + part_name(k), ref.new_style(k));
   EXPECT_EQ(0, run_in_process({"parts/data.b01", "-q", "-t"}).exit_code);
   EXPECT_EQ((names{"data.bin"}), list_files("parts"));
   EXPECT_EQ(ref.source, read_file("parts/data.bin"));

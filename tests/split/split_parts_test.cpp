@@ -66,20 +66,22 @@ TEST_F(SplitParts, WorkedExampleNewStyle) {
                     "19980704153012"};
   EXPECT_EQ(ref.new_style(1), read_file("demo.b01"));
   EXPECT_EQ(ref.new_style(2), read_file("demo.b02"));
-  EXPECT_NE(std::string::npos, read_file("demo.b01").find("131A7BBE\n15B83922\n"));
-  EXPECT_NE(std::string::npos, read_file("demo.b02").find("3C43C8ED\n9748226A\n"));
+  EXPECT_NE(std::string::npos,
+            read_file("demo.b01").find("131A7BBE\n15B83922\n"));
+  EXPECT_NE(std::string::npos,
+            read_file("demo.b02").find("3C43C8ED\n9748226A\n"));
 }
 
 TEST_F(SplitParts, WorkedExampleOldStyle) {
   make_demo();
   run_result r = run_in_process({"demo.txt", "-5000", "-o"});
   EXPECT_EQ(0, r.exit_code);
-  EXPECT_EQ("\x69\x65\x03\x01\xCC\x74\x09"s + "demo.txt\0"s +
-                std::string(5000, 'A'),
-            read_file("demo.b01"));
-  EXPECT_EQ("\x69\x65\x03\x02\xCC\x74\x09"s + "demo.txt\0"s +
-                std::string(5000, 'A'),
-            read_file("demo.b02"));
+  EXPECT_EQ(
+      "\x69\x65\x03\x01\xCC\x74\x09"s + "demo.txt\0"s + std::string(5000, 'A'),
+      read_file("demo.b01"));
+  EXPECT_EQ(
+      "\x69\x65\x03\x02\xCC\x74\x09"s + "demo.txt\0"s + std::string(5000, 'A'),
+      read_file("demo.b02"));
   EXPECT_EQ("\x69\x65\x03\x03\x1F\xE9\x0D"s + "demo.txt\0"s +
                 "\xC6\x7B\xE4\x24"s + std::string(2000, 'A'),
             read_file("demo.b03"));
@@ -129,8 +131,10 @@ TEST_F(SplitParts, SplitParameterForms) {
     std::int32_t split_size;
     int count;
   } cases[] = {
-      {{"t.dat"}, 20000, 5},           {{"t.dat", "-7"}, 14286, 7},
-      {{"t.dat", "-50000"}, 50000, 2}, {{"t.dat", "-256"}, 10000, 10},
+      {{"t.dat"}, 20000, 5},
+      {{"t.dat", "-7"}, 14286, 7},
+      {{"t.dat", "-50000"}, 50000, 2},
+      {{"t.dat", "-256"}, 10000, 10},
       {{"t.dat", "-5", "-50000"}, 50000, 2},
   };
   for (const auto& c : cases) {
@@ -173,8 +177,9 @@ TEST_F(SplitParts, DeepSourcePathsKeepTheirNames) {
   write_file(dir + "Report.Text", patterned(30000));
   run_result r = run_in_process({dir + "REPORT.TEXT", "-sh"});
   EXPECT_EQ(0, r.exit_code);
-  EXPECT_EQ(banner_shell + "[QX]:11 \"" + dir + "Report.Text\"\n[QX]:12 \n"
-                           "[QX]:13 02 20000\n[QX]:19 \n[QX]:0 0\n",
+  EXPECT_EQ(banner_shell + "[QX]:11 \"" + dir +
+                "Report.Text\"\n[QX]:12 \n"
+                "[QX]:13 02 20000\n[QX]:19 \n[QX]:0 0\n",
             r.output);
   EXPECT_NE(std::string::npos, read_file("report.b01").find("\nReport.Tex\n"));
   EXPECT_TRUE(file_exists("report.b02"));

@@ -36,19 +36,26 @@ TEST_F(SplitRefusals, MessagesAndExitCodes) {
       {{"nothere.txt"}, "\nKann \"nothere.txt\" nicht finden.\n", 1},
       {{"NOTHERE.TXT"}, "\nKann \"nothere.txt\" nicht finden.\n", 1},
       {{"big.txt", "-sf", "nocmd.txt"},
-       "\nKann Kopfdatei \"nocmd.txt\" nicht finden.\n", 1},
+       "\nKann Kopfdatei \"nocmd.txt\" nicht finden.\n",
+       1},
       {{"small.txt", "-2"},
-       "\nEs lohnt nicht, eine Datei von 3000 aufzuteilen!\n", 2},
+       "\nEs lohnt nicht, eine Datei von 3000 aufzuteilen!\n",
+       2},
       {{"five.txt", "-2"},
-       "\nTeile waeren nur 2500 Bytes gross - das ist ein wenig klein!\n", 6},
+       "\nTeile waeren nur 2500 Bytes gross - das ist ein wenig klein!\n",
+       6},
       {{"big.txt", "-30"},
-       "\nTeile waeren nur 3334 Bytes gross - das ist ein wenig klein!\n", 6},
+       "\nTeile waeren nur 3334 Bytes gross - das ist ein wenig klein!\n",
+       6},
       {{"big.txt", "-r", "9-"},
-       "\nAngeforderte Teilnummer hoeher als Gesamtzahl Teile!", 8},
+       "\nAngeforderte Teilnummer hoeher als Gesamtzahl Teile!",
+       8},
       {{"big.txt", "--5"},
-       "\nAngeforderte Teilnummer hoeher als Gesamtzahl Teile!", 8},
+       "\nAngeforderte Teilnummer hoeher als Gesamtzahl Teile!",
+       8},
       {{std::string(280, 'n')},
-       "\nKann \"" + std::string(280, 'n') + "\" nicht finden.\n", 1},
+       "\nKann \"" + std::string(280, 'n') + "\" nicht finden.\n",
+       1},
   };
   for (const auto& c : cases) {
     run_result r = run_in_process(c.args);
@@ -76,8 +83,9 @@ TEST_F(SplitRefusals, FilesOver2GiBAreRefusedBeforeAnythingIsWritten) {
   ASSERT_EQ(0, ::truncate("huge.dat", 3'000'000'000));
   run_result r = run_binary({"huge.dat"}, {{"QX_G", ""}});
   EXPECT_EQ(3, r.exit_code);
-  EXPECT_EQ(banner_en + "\nFile too large: 3000000000 bytes (at most 2147483647)!\n",
-            r.output);
+  EXPECT_EQ(
+      banner_en + "\nFile too large: 3000000000 bytes (at most 2147483647)!\n",
+      r.output);
   EXPECT_EQ((names{"huge.dat"}), list_files());
 }
 
@@ -138,7 +146,8 @@ TEST_F(SplitRefusals, ASourceThatCannotBeReadEndsTheRun) {
   files.fail_nth({op::read}, 2);
   run_result r = run_in_process({"data.bin", "-sh"}, false, 0, &files);
   EXPECT_EQ(1, r.exit_code);
-  EXPECT_NE(std::string::npos, r.output.find("[QX]:5 \"data.bin\"\n[QX]:0 1\n\n"));
+  EXPECT_NE(std::string::npos,
+            r.output.find("[QX]:5 \"data.bin\"\n[QX]:0 1\n\n"));
   EXPECT_EQ(std::string(3'000'000, 'd'), read_file("data.bin"));
   for (const auto& name : list_files())
     EXPECT_EQ(std::string::npos, name.find("qx~")) << name;
@@ -184,7 +193,8 @@ TEST_F(SplitRefusals, FileSizeLimitOfTheRealProgram) {
   run_result r = run_shell("ulimit -f 15 && exec " + std::string(QX_BINARY) +
                            " data.bin -sh");
   EXPECT_EQ(7, r.exit_code);
-  EXPECT_NE(std::string::npos, r.output.find("[QX]:15 \"data.b01\"\n[QX]:0 7\n"));
+  EXPECT_NE(std::string::npos,
+            r.output.find("[QX]:15 \"data.b01\"\n[QX]:0 7\n"));
   EXPECT_EQ((names{"data.bin"}), list_files());
 }
 

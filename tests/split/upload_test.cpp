@@ -24,7 +24,8 @@ constexpr std::int64_t march_2000 = 952689600;  // 2000-03-10 12:00:00 UTC
 
 const std::string signature = "<QX2.00g/20000310 by VORNIK>";
 const std::string done_with_bin_de =
-    "\n\nFertig.\n\nWichtiger Hinweis:\n\nDie erzeugte(n) Datei(en) rein binaer "
+    "\n\nFertig.\n\nWichtiger Hinweis:\n\nDie erzeugte(n) Datei(en) rein "
+    "binaer "
     "einspielen (also ohne AUTOBIN/BOXBIN),\nda die #BIN#-Header bereits "
     "enthalten sind!\n\n";
 
@@ -48,9 +49,10 @@ class Upload : public ::testing::Test {
   // The part wrapped as the mailbox gets it, cut on 10 March 2000 12:00.
   std::string wrapped(int k, bool old_style = false,
                       const std::string& sep = "\r") const {
-    return reference_bin_block(title(k, sep) + signature + sep,
-                               old_style ? demo_.old_style(k) : demo_.new_style(k),
-                               0x286A6000, "demo.b0" + std::to_string(k));
+    return reference_bin_block(
+        title(k, sep) + signature + sep,
+        old_style ? demo_.old_style(k) : demo_.new_style(k), 0x286A6000,
+        "demo.b0" + std::to_string(k));
   }
 };
 
@@ -61,17 +63,20 @@ TEST_F(Upload, BinHeadersOnEveryPart) {
                 "Zerteile \"demo.txt\" in 03 (dez 3) Teile zu 5000 Bytes\n\n" +
                 done_with_bin_de,
             r.output);
-  EXPECT_EQ((names{"demo.txt", "demo.u01", "demo.u02", "demo.u03"}), list_files());
+  EXPECT_EQ((names{"demo.txt", "demo.u01", "demo.u02", "demo.u03"}),
+            list_files());
   for (int k = 1; k <= 3; ++k)
     EXPECT_EQ(wrapped(k), read_file("demo.u0" + std::to_string(k))) << k;
   // The line of the worked example, with the CRC of our header.
   std::string u03 = read_file("demo.u03");
-  EXPECT_EQ(title(3) + signature + "\r#BIN#2092#|", u03.substr(0, 51 + 29 + 11));
+  EXPECT_EQ(title(3) + signature + "\r#BIN#2092#|",
+            u03.substr(0, 51 + 29 + 11));
 }
 
 TEST_F(Upload, OldStyleBinCrcsOfTheWorkedExample) {
   ASSERT_EQ(0, run_in_process({"demo.txt", "-5000", "-b", "-o", "-q"}, false,
-                              march_2000).exit_code);
+                              march_2000)
+                   .exit_code);
   const char* lines[] = {"#BIN#5016#|13242#$286A6000#demo.b01\r",
                          "#BIN#5016#|43272#$286A6000#demo.b02\r",
                          "#BIN#2020#|09003#$286A6000#demo.b03\r"};
@@ -83,19 +88,21 @@ TEST_F(Upload, OldStyleBinCrcsOfTheWorkedExample) {
 TEST_F(Upload, WholeFileMode) {
   run_result r = run_in_process({"demo.txt", "-1"}, false, march_2000);
   EXPECT_EQ(0, r.exit_code);
-  EXPECT_EQ(banner_de + "\nUpload-Datei \"demo.upl\" erzeugt.\n" +
-                done_with_bin_de,
-            r.output);
+  EXPECT_EQ(
+      banner_de + "\nUpload-Datei \"demo.upl\" erzeugt.\n" + done_with_bin_de,
+      r.output);
   EXPECT_EQ((names{"demo.txt", "demo.upl"}), list_files());
-  EXPECT_EQ(signature + "\r#BIN#12000#|11977#$24E47BC6#demo.txt\r" + demo_.source,
-            read_file("demo.upl"));
+  EXPECT_EQ(
+      signature + "\r#BIN#12000#|11977#$24E47BC6#demo.txt\r" + demo_.source,
+      read_file("demo.upl"));
 
   // A file no larger than the part size is wrapped whole; no extension, no dot.
   write_file("NOTES", "short notes");
   r = run_in_process({"NOTES", "-sh"}, true, march_2000);
   EXPECT_EQ(0, r.exit_code);
-  EXPECT_EQ(banner_shell + "[QX]:16 \n[QX]:18 \"notes.upl\"\n[QX]:19 \n[QX]:20 \n"
-                           "[QX]:0 0\n",
+  EXPECT_EQ(banner_shell +
+                "[QX]:16 \n[QX]:18 \"notes.upl\"\n[QX]:19 \n[QX]:20 \n"
+                "[QX]:0 0\n",
             r.output);
   std::vector<bin_block> blocks = read_bin_blocks(read_file("notes.upl"));
   ASSERT_EQ(1u, blocks.size());
@@ -106,7 +113,8 @@ TEST_F(Upload, WholeFileMode) {
 
 TEST_F(Upload, SingleUploadFileWithPadding) {
   ASSERT_EQ(0, run_in_process({"demo.txt", "-5000", "-u", "-+", "-q"}, false,
-                              march_2000).exit_code);
+                              march_2000)
+                   .exit_code);
   const std::string pad = std::string(79, ' ') + "\r" + std::string(79, ' ') +
                           "\r" + std::string(15, ' ') + "\r";
   EXPECT_EQ(176u, pad.size());
@@ -119,11 +127,13 @@ TEST_F(Upload, UploadNamesAndMessages) {
   ::mkdir("up", 0755);
   struct {
     std::vector<std::string> options;
-    names files;            // what the run leaves besides demo.txt
-    std::string message;    // messages 16 and 17 or 18, when single
+    names files;          // what the run leaves besides demo.txt
+    std::string message;  // messages 16 and 17 or 18, when single
   } cases[] = {
       {{"-u", "box.txt"}, {"box.txt"}, "\nUpload-Datei \"box.txt\" erzeugt.\n"},
-      {{"-u", "up/"}, {"up/demo.upl"}, "\nUpload-Datei \"up/demo.upl\" erzeugt.\n"},
+      {{"-u", "up/"},
+       {"up/demo.upl"},
+       "\nUpload-Datei \"up/demo.upl\" erzeugt.\n"},
       {{"-u"}, {"demo.upl"}, "\nUpload-Datei \"demo.upl\" erzeugt.\n"},
       {{"-u2"}, {"demo.u01", "demo.u02", "demo.u03"}, ""},
       {{"-u2", "up/"}, {"up/demo.u01", "up/demo.u02", "up/demo.u03"}, ""},
@@ -134,10 +144,11 @@ TEST_F(Upload, UploadNamesAndMessages) {
     args.insert(args.end(), c.options.begin(), c.options.end());
     run_result r = run_in_process(args, false, march_2000);
     EXPECT_EQ(0, r.exit_code);
-    EXPECT_EQ(banner_de +
-                  "Zerteile \"demo.txt\" in 03 (dez 3) Teile zu 5000 Bytes\n\n" +
-                  c.message + done_with_bin_de,
-              r.output);
+    EXPECT_EQ(
+        banner_de +
+            "Zerteile \"demo.txt\" in 03 (dez 3) Teile zu 5000 Bytes\n\n" +
+            c.message + done_with_bin_de,
+        r.output);
     std::string all;
     for (const auto& f : c.files) {
       EXPECT_TRUE(file_exists(f)) << f;
@@ -151,7 +162,8 @@ TEST_F(Upload, UploadNamesAndMessages) {
 TEST_F(Upload, SendCommandsAndLineSeparators) {
   ASSERT_EQ(0, run_in_process({"demo.txt", "-5000", "-s", "s ibm @dl #0", "-u",
                                "-lc", "-q"},
-                              false, march_2000).exit_code);
+                              false, march_2000)
+                   .exit_code);
   std::string upl = read_file("demo.upl");
   std::string expected;
   for (int k = 1; k <= 3; ++k)
@@ -161,9 +173,10 @@ TEST_F(Upload, SendCommandsAndLineSeparators) {
                                     "demo.b0" + std::to_string(k));
   EXPECT_EQ(expected, upl);
 
-  ASSERT_EQ(0, run_in_process({"demo.txt", "-5000", "-s2", "sp all", "-o",
-                               "-r", "b02", "-q"},
-                              false, march_2000).exit_code);
+  ASSERT_EQ(0, run_in_process({"demo.txt", "-5000", "-s2", "sp all", "-o", "-r",
+                               "b02", "-q"},
+                              false, march_2000)
+                   .exit_code);
   EXPECT_EQ("sp all \rdemo.b02/03\r" + wrapped(2, true), read_file("demo.u02"));
 }
 
@@ -172,32 +185,35 @@ TEST_F(Upload, SendCommandTemplate) {
   write_file("CMD.TXT", "sp %o\r\ntitle %n (%p/%q)\rend %P of %Q\r\n\r\n");
   ASSERT_EQ(0, run_in_process({"demo.txt", "-5000", "-sfl", "cmd.txt", "-u",
                                "-r", "2-3", "-q"},
-                              false, march_2000).exit_code);
+                              false, march_2000)
+                   .exit_code);
   std::string upl = read_file("demo.upl");
   std::string expected;
   for (int k = 2; k <= 3; ++k) {
     std::string n = std::to_string(k);
-    expected += "sp demo.txt\ntitle demo.b0" + n + " (" + n + "/3)\nend 0" + n +
-                " of 03\n" +
-                reference_bin_block(title(k, "\n") + signature + "\n",
-                                    demo_.new_style(k), 0x286A6000,
-                                    "demo.b0" + n);
+    expected +=
+        "sp demo.txt\ntitle demo.b0" + n + " (" + n + "/3)\nend 0" + n +
+        " of 03\n" +
+        reference_bin_block(title(k, "\n") + signature + "\n",
+                            demo_.new_style(k), 0x286A6000, "demo.b0" + n);
   }
   EXPECT_EQ(expected, upl);
 
   // In the whole-file mode the signature line follows the template directly.
   write_file("one.txt", "sp %o");
   ASSERT_EQ(0, run_in_process({"demo.txt", "-1", "-sf", "one.txt", "-q"}, false,
-                              march_2000).exit_code);
-  EXPECT_EQ("sp demo.txt" + signature + "\r#BIN#12000#|11977#$24E47BC6#demo.txt\r" +
-                demo_.source,
+                              march_2000)
+                   .exit_code);
+  EXPECT_EQ("sp demo.txt" + signature +
+                "\r#BIN#12000#|11977#$24E47BC6#demo.txt\r" + demo_.source,
             read_file("demo.upl"));
 }
 
 TEST_F(Upload, RangeInASingleUploadFile) {
-  ASSERT_EQ(0, run_in_process({"demo.txt", "-5000", "-u", "-+", "-r", "2-",
-                               "-q"},
-                              false, march_2000).exit_code);
+  ASSERT_EQ(0,
+            run_in_process({"demo.txt", "-5000", "-u", "-+", "-r", "2-", "-q"},
+                           false, march_2000)
+                .exit_code);
   // bin_offset is taken at part 2, the first one written.
   std::string pad = std::string(79, ' ') + "\r" + std::string(79, ' ') + "\r" +
                     std::string(15, ' ') + "\r";
@@ -207,28 +223,30 @@ TEST_F(Upload, RangeInASingleUploadFile) {
 TEST_F(Upload, ShellModeStaysInTheWholeFileMode) {
   run_result r = run_in_process({"demo.txt", "-1", "-sh", "-u", "x.up"}, false,
                                 march_2000);
-  EXPECT_EQ(banner_shell + "[QX]:16 \n[QX]:17 \"x.up\"\n[QX]:19 \n[QX]:20 \n"
-                           "[QX]:0 0\n",
+  EXPECT_EQ(banner_shell +
+                "[QX]:16 \n[QX]:17 \"x.up\"\n[QX]:19 \n[QX]:20 \n"
+                "[QX]:0 0\n",
             r.output);
 }
 
 TEST_F(Upload, RealProgramDatesTheHeadersWithTheRunsTime) {
   std::int64_t before = std::time(nullptr);
-  run_result r = run_binary({"demo.txt", "-5000", "-u", "-+", "-s", "s x", "-q"},
-                            {{"TZ", "UTC0"}});
+  run_result r = run_binary(
+      {"demo.txt", "-5000", "-u", "-+", "-s", "s x", "-q"}, {{"TZ", "UTC0"}});
   std::int64_t after = std::time(nullptr);
   ASSERT_EQ(0, r.exit_code);
   std::string trailing;
-  std::vector<bin_block> blocks = read_bin_blocks(read_file("demo.upl"), &trailing);
+  std::vector<bin_block> blocks =
+      read_bin_blocks(read_file("demo.upl"), &trailing);
   ASSERT_EQ(3u, blocks.size());
   auto packed = [](std::int64_t t) {
     std::time_t tt = static_cast<std::time_t>(t);
     std::tm tm{};
     ::gmtime_r(&tt, &tm);
-    return static_cast<std::uint32_t>(
-        ((tm.tm_year + 1900 - 1980) << 25) | ((tm.tm_mon + 1) << 21) |
-        (tm.tm_mday << 16) | (tm.tm_hour << 11) | (tm.tm_min << 5) |
-        (tm.tm_sec / 2));
+    return static_cast<std::uint32_t>(((tm.tm_year + 1900 - 1980) << 25) |
+                                      ((tm.tm_mon + 1) << 21) |
+                                      (tm.tm_mday << 16) | (tm.tm_hour << 11) |
+                                      (tm.tm_min << 5) | (tm.tm_sec / 2));
   };
   for (int k = 1; k <= 3; ++k) {
     const bin_block& b = blocks[k - 1];

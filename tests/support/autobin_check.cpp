@@ -27,7 +27,8 @@ std::vector<bin_block> read_bin_blocks(const std::string& file,
     bin_block b;
     b.in_front = file.substr(pos, start - pos);
     b.length = std::stoll(line.substr(5, bar - 5));
-    b.crc = static_cast<unsigned>(std::stoul(line.substr(bar + 2, dollar - bar - 2)));
+    b.crc = static_cast<unsigned>(
+        std::stoul(line.substr(bar + 2, dollar - bar - 2)));
     b.date = static_cast<std::uint32_t>(
         std::stoul(line.substr(dollar + 2, name_at - dollar - 2), nullptr, 16));
     b.name = line.substr(name_at + 1);

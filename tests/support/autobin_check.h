@@ -13,8 +13,8 @@ struct bin_block {
   unsigned crc;          // the CRC field
   std::uint32_t date;    // the date field
   std::string name;
-  std::string payload;   // the length field's count of bytes behind the CR
-  bool crc_holds;        // crc equals the CRC-16 of the payload
+  std::string payload;  // the length field's count of bytes behind the CR
+  bool crc_holds;       // crc equals the CRC-16 of the payload
 };
 
 /// Reads every "#BIN#" block of an upload file; the text behind the last

@@ -34,8 +34,8 @@ std::string reference_set::data(int k) const {
                        static_cast<std::size_t>(split_size));
 }
 
-std::string reference_header_text(unsigned k, unsigned count,
-                                  long split_size, long total_length,
+std::string reference_header_text(unsigned k, unsigned count, long split_size,
+                                  long total_length,
                                   const std::string& file_name,
                                   const std::string& timestamp_text) {
   char numbers[64];

@@ -29,8 +29,8 @@ struct reference_set {
 };
 
 /// A new-style header text with the signature line, for forged parts.
-std::string reference_header_text(unsigned k, unsigned count,
-                                  long split_size, long total_length,
+std::string reference_header_text(unsigned k, unsigned count, long split_size,
+                                  long total_length,
                                   const std::string& file_name,
                                   const std::string& timestamp_text);
 

@@ -32,7 +32,8 @@ run_result spawn(std::vector<std::string> words,
                  const std::map<std::string, std::string>& env) {
   std::vector<std::string> vars;
   for (const char* keep : {"PATH", "HOME", "TZ"})
-    if (const char* v = std::getenv(keep)) vars.push_back(std::string(keep) + "=" + v);
+    if (const char* v = std::getenv(keep))
+      vars.push_back(std::string(keep) + "=" + v);
   for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
 
   std::vector<char*> argv, envp;
@@ -48,8 +49,8 @@ run_result spawn(std::vector<std::string> words,
   posix_spawn_file_actions_adddup2(&actions, pipe_fds[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   pid_t pid;
-  int rc = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(),
-                         envp.data());
+  int rc =
+      ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipe_fds[1]);
   if (rc != 0) throw std::runtime_error("posix_spawn");

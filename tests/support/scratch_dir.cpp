@@ -19,8 +19,7 @@ scratch_dir::scratch_dir() {
   previous_ = cwd;
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp ? tmp : "/tmp") + "/qx-test-XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr)
-    throw std::runtime_error("mkdtemp");
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp");
   path_ = pattern;
   if (::chdir(path_.c_str()) != 0) throw std::runtime_error("chdir");
 }
@@ -59,7 +58,8 @@ std::vector<std::string> list_files(const std::string& dir) {
 }
 
 void set_mtime(const std::string& name, std::int64_t seconds) {
-  struct timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(seconds), 0}};
+  struct timespec times[2] = {{0, UTIME_OMIT},
+                              {static_cast<time_t>(seconds), 0}};
   if (::utimensat(AT_FDCWD, name.c_str(), times, 0) != 0)
     throw std::runtime_error("utimensat " + name);
 }
