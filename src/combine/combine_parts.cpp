@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <memory>
 
+#include "combine/companions.h"
 #include "combine/part_lookup.h"
+#include "combine/part_status.h"
 #include "combine/target_name.h"
 #include "files/filetime.h"
 #include "files/path_parts.h"
@@ -14,8 +16,6 @@
 
 namespace qx {
 namespace {
-
-enum : std::uint8_t { PART_OK = 0, PART_MISSING = 1, PART_BAD_CRC = 2 };
 
 constexpr std::size_t copy_block = 1 << 18;
 
@@ -262,18 +262,7 @@ class part_combiner {
     run_.files.remove(temp_name_);
     run_.messages.msg_arg1 = target_name_;
     run_.show_message(110);
-    unsigned listed = 0;
-    for (unsigned j = 1; j <= part_count_; ++j) {
-      if (part_status_[j] == PART_OK) continue;
-      if (listed % 16 == 0) run_.show_message(12);
-      char entry[8];
-      std::snprintf(entry, sizeof entry, " %02x%s", j,
-                    part_status_[j] == PART_MISSING ? " " : "*");
-      run_.messages.msg_arg1 = entry;
-      run_.show_message(111);
-      ++listed;
-    }
-    if ((listed - 1) % 16 != 0) run_.show_message(12);
+    show_part_list(run_, part_status_, part_count_);
     run_.show_message(112);
     run_.end_run(12);
   }
@@ -298,16 +287,11 @@ class part_combiner {
       run_.messages.msg_arg1 = target_name_;
       run_.show_message(201);
     }
-    if (keep()) move_first_companion(target);
+    if (keep()) move_first_companion(run_.files, location_, target_name_);
     for (unsigned j = 1; j <= part_count_ && name_stored; ++j) {
       // A part whose name the rebuilt file took is the rebuilt file now.
       if (found_parts_[j] != target_name_) run_.files.remove(found_parts_[j]);
-      if (keep()) {
-        if (std::optional<found_file> companion =
-                find_set_file(run_.files, companion_base(),
-                              lower_part_suffix(j), upper_part_suffix(j)))
-          run_.files.remove(companion->open_path);
-      }
+      if (keep()) remove_companion(run_.files, location_, j);
     }
     run_.messages.msg_arg1 = target_name_;
     run_.messages.msg_arg2 = std::to_string(written_);
@@ -315,26 +299,10 @@ class part_combiner {
     run_.end_run(0);
   }
 
-  // Companion files of keep mode: ".name.b01" beside the parts.
-  part_set_location companion_base() const {
-    path_parts shown = split_path_uncut(location_.shown_base);
-    path_parts opened = split_path_uncut(location_.open_base);
-    return {shown.drive + shown.dir + "." + shown.name,
-            opened.drive + opened.dir + "." + shown.name};
-  }
-
-  void move_first_companion(const path_parts& target) {
-    std::optional<found_file> companion =
-        find_set_file(run_.files, companion_base(), ".b01", ".B01");
-    if (companion)
-      run_.files.rename(companion->open_path, target.drive + target.dir + "." +
-                                                  target.name + target.ext);
-  }
-
   run_state& run_;
   part_set_location location_;
   std::string parts_dir_;
-  std::array<std::uint8_t, 256> part_status_{};
+  part_status_table part_status_{};
   std::array<std::string, 256> found_parts_;
   unsigned part_count_ = 0;
   part_header header_;

@@ -1,0 +1,36 @@
+#include "combine/companions.h"
+
+#include "combine/part_lookup.h"
+#include "files/path_parts.h"
+
+namespace qx {
+namespace {
+
+part_set_location companion_base(const part_set_location& parts) {
+  path_parts shown = split_path_uncut(parts.shown_base);
+  path_parts opened = split_path_uncut(parts.open_base);
+  return {shown.drive + shown.dir + "." + shown.name,
+          opened.drive + opened.dir + "." + shown.name};
+}
+
+}  // namespace
+
+void move_first_companion(file_system& files, const part_set_location& parts,
+                          const std::string& target_name) {
+  std::optional<found_file> companion =
+      find_set_file(files, companion_base(parts), ".b01", ".B01");
+  if (!companion) return;
+  path_parts target = split_path_uncut(target_name);
+  files.rename(companion->open_path,
+               target.drive + target.dir + "." + target.name + target.ext);
+}
+
+void remove_companion(file_system& files, const part_set_location& parts,
+                      unsigned k) {
+  if (std::optional<found_file> companion =
+          find_set_file(files, companion_base(parts), lower_part_suffix(k),
+                        upper_part_suffix(k)))
+    files.remove(companion->open_path);
+}
+
+}  // namespace qx
