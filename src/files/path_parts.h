@@ -31,4 +31,10 @@ path_parts split_path_long(std::string_view path);
 /// for paths that are opened.
 path_parts split_path_uncut(std::string_view path);
 
+/// Whether a name given for output (-u) names a directory: it ends in "\"
+/// or "/".
+inline bool names_directory(std::string_view name) {
+  return !name.empty() && (name.back() == '\\' || name.back() == '/');
+}
+
 }  // namespace qx

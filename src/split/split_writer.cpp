@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "files/filetime.h"
+#include "files/path_parts.h"
 #include "files/staged_file.h"
 #include "files/streams.h"
 #include "format/autobin.h"
@@ -18,10 +19,6 @@ namespace {
 
 // Checksums are folded over blocks of this size while they are in cache.
 constexpr std::size_t fold_block = 1 << 18;
-
-bool is_directory_name(const std::string& name) {
-  return !name.empty() && (name.back() == '\\' || name.back() == '/');
-}
 
 // Whether two paths name the same file as far as their text tells: an
 // output named like its source ("qx x.u01 -b", "qx x.dat -u x.dat") would
@@ -36,13 +33,13 @@ std::string output_name(const settings& s, const std::string& base, char letter,
   const std::string& upload = s.upload_name;
   if (s.has(OPT_UPLOAD_SINGLE)) {
     if (upload.empty()) return base + ".upl";
-    if (is_directory_name(upload)) return upload + base + ".upl";
+    if (names_directory(upload)) return upload + base + ".upl";
     return upload;
   }
   char suffix[8];
   std::snprintf(suffix, sizeof suffix, ".%c%02x", letter, j & 0xFFu);
   if (upload.empty()) return base + suffix;
-  if (is_directory_name(upload)) return upload + base + suffix;
+  if (names_directory(upload)) return upload + base + suffix;
   return upload + suffix;
 }
 
