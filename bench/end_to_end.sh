@@ -46,8 +46,10 @@ echo "Peak memory and time of qx by size:"
 printf '%8s %12s %12s %12s\n' MiB split_s combine_s max_rss_KiB
 for size in 64 256 1024; do
   rm -rf mem && mkdir mem && head -c $((size << 20)) /dev/urandom >mem/G
+  sync  # each size starts with no dirty pages left from the one before
   split_s=$( { cd mem && /usr/bin/time -f '%e %M' "$qx" G -q; } 2>&1 | tail -1)
   rm mem/G
+  sync
   combine_s=$( { cd mem && /usr/bin/time -f '%e %M' "$qx" g.b01 -q; } 2>&1 | tail -1)
   rss=$(( $(echo "$split_s" | cut -d' ' -f2) > $(echo "$combine_s" | cut -d' ' -f2) ?
           $(echo "$split_s" | cut -d' ' -f2) : $(echo "$combine_s" | cut -d' ' -f2) ))
