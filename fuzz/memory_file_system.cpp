@@ -5,12 +5,14 @@
 
 namespace qx::fuzzing {
 
-std::int64_t memory_file::read(void* out, std::size_t n) {
+std::int64_t memory_file::read_at(std::int64_t offset, void* out,
+                                  std::size_t n) {
   auto size = static_cast<std::int64_t>(data_->size());
-  if (pos_ >= size) return 0;
-  auto got = std::min<std::int64_t>(static_cast<std::int64_t>(n), size - pos_);
-  std::memcpy(out, data_->data() + pos_, static_cast<std::size_t>(got));
-  pos_ += got;
+  if (offset < 0) return -1;
+  if (offset >= size) return 0;
+  auto got =
+      std::min<std::int64_t>(static_cast<std::int64_t>(n), size - offset);
+  std::memcpy(out, data_->data() + offset, static_cast<std::size_t>(got));
   return got;
 }
 
@@ -25,12 +27,6 @@ bool memory_file::write_at(std::int64_t offset, const void* in, std::size_t n) {
   auto end = static_cast<std::size_t>(offset) + n;
   if (end > data_->size()) data_->resize(end);
   if (n > 0) std::memcpy(data_->data() + offset, in, n);
-  return true;
-}
-
-bool memory_file::seek(std::int64_t offset) {
-  if (offset < 0) return false;
-  pos_ = offset;
   return true;
 }
 

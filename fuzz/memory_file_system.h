@@ -17,10 +17,9 @@ class memory_file final : public file {
  public:
   explicit memory_file(std::shared_ptr<bytes> data) : data_(std::move(data)) {}
 
-  std::int64_t read(void* out, std::size_t n) override;
+  std::int64_t read_at(std::int64_t offset, void* out, std::size_t n) override;
   bool write(const void* in, std::size_t n) override;
   bool write_at(std::int64_t offset, const void* in, std::size_t n) override;
-  bool seek(std::int64_t offset) override;
   std::int64_t size() override;
   bool sync() override { return true; }
   std::optional<std::int64_t> modification_time() override { return mtime_; }

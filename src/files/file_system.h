@@ -15,16 +15,16 @@ class file {
  public:
   virtual ~file() = default;
 
-  /// Reads up to n bytes at the current position: the count read, 0 at the
-  /// end of the file, -1 on error.
-  virtual std::int64_t read(void* data, std::size_t n) = 0;
-  /// Writes all n bytes at the current position; a short write is a failure.
+  /// Reads up to n bytes at offset: the count read, 0 at or past the end of
+  /// the file, -1 on error. Several threads may read one file at once.
+  virtual std::int64_t read_at(std::int64_t offset, void* data,
+                               std::size_t n) = 0;
+  /// Writes all n bytes behind those written before; a short write is a
+  /// failure.
   virtual bool write(const void* data, std::size_t n) = 0;
   /// Writes n bytes at offset without moving the current position.
   virtual bool write_at(std::int64_t offset, const void* data,
                         std::size_t n) = 0;
-  /// Moves the current position to offset bytes from the start.
-  virtual bool seek(std::int64_t offset) = 0;
   /// The file's length in bytes, -1 on error.
   virtual std::int64_t size() = 0;
   /// Flushes the file's data to the disk.

@@ -17,9 +17,10 @@ class posix_file final : public file {
     if (fd_ >= 0) ::close(fd_);
   }
 
-  std::int64_t read(void* data, std::size_t n) override {
+  std::int64_t read_at(std::int64_t offset, void* data,
+                       std::size_t n) override {
     for (;;) {
-      ssize_t got = ::read(fd_, data, n);
+      ssize_t got = ::pread(fd_, data, n, offset);
       if (got >= 0) return got;
       if (errno != EINTR) return -1;
     }
@@ -48,10 +49,6 @@ class posix_file final : public file {
       offset += put;
     }
     return true;
-  }
-
-  bool seek(std::int64_t offset) override {
-    return ::lseek(fd_, offset, SEEK_SET) == offset;
   }
 
   std::int64_t size() override {

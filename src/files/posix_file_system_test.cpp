@@ -46,11 +46,11 @@ TEST(PosixFileSystem, WritesReadsAndKeepsPositionOnWriteAt) {
 
   std::unique_ptr<file> in = files.open_read("a.bin");
   ASSERT_NE(nullptr, in);
-  ASSERT_TRUE(in->seek(8));
   char buffer[16];
-  EXPECT_EQ(4, in->read(buffer, sizeof buffer));
+  EXPECT_EQ(4, in->read_at(8, buffer, sizeof buffer));
   EXPECT_EQ("89xy", std::string(buffer, 4));
-  EXPECT_EQ(0, in->read(buffer, sizeof buffer));
+  EXPECT_EQ(0, in->read_at(12, buffer, sizeof buffer));
+  EXPECT_EQ(0, in->read_at(100, buffer, sizeof buffer));
 }
 
 TEST(PosixFileSystem, ListsEntriesWithTheirKinds) {

@@ -42,7 +42,7 @@ void page_buffer::release::operator()(std::uint8_t* p) const {
 
 bool input_stream::refill() {
   if (failed_) return false;
-  std::int64_t got = file_.read(buffer_.data(), buffer_.size());
+  std::int64_t got = file_.read_at(file_pos_, buffer_.data(), buffer_.size());
   if (got < 0) failed_ = true;
   if (got <= 0) return false;
   pos_ = 0;
@@ -78,10 +78,6 @@ bool input_stream::seek(std::int64_t offset) {
   if (offset >= buffer_start && offset <= file_pos_) {
     pos_ = static_cast<std::size_t>(offset - buffer_start);
     return true;
-  }
-  if (!file_.seek(offset)) {
-    failed_ = true;
-    return false;
   }
   pos_ = end_ = 0;
   file_pos_ = offset;

@@ -222,8 +222,8 @@ class shrinking_source final : public file_system {
  private:
   struct longer final : file {
     explicit longer(std::unique_ptr<file> f) : f_(std::move(f)) {}
-    std::int64_t read(void* d, std::size_t n) override {
-      return f_->read(d, n);
+    std::int64_t read_at(std::int64_t o, void* d, std::size_t n) override {
+      return f_->read_at(o, d, n);
     }
     bool write(const void* d, std::size_t n) override {
       return f_->write(d, n);
@@ -231,7 +231,6 @@ class shrinking_source final : public file_system {
     bool write_at(std::int64_t o, const void* d, std::size_t n) override {
       return f_->write_at(o, d, n);
     }
-    bool seek(std::int64_t offset) override { return f_->seek(offset); }
     std::int64_t size() override { return f_->size() + 6000; }
     bool sync() override { return f_->sync(); }
     std::optional<std::int64_t> modification_time() override {

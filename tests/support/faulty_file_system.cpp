@@ -18,7 +18,6 @@ const char* op_name(op o) {
       "read",
       "write",
       "write_at",
-      "seek",
       "size",
       "sync",
       "modification_time",
@@ -35,12 +34,15 @@ class faulty_file final : public file {
               std::string path)
       : files_(files), inner_(std::move(inner)), path_(std::move(path)) {}
 
-  std::int64_t read(void* data, std::size_t n) override {
+  std::int64_t read_at(std::int64_t offset, void* data,
+                       std::size_t n) override {
+    std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::read, path_)) return -1;
-    return checked(inner_->read(data, n), std::int64_t{-1});
+    return checked(inner_->read_at(offset, data, n), std::int64_t{-1});
   }
 
   bool write(const void* data, std::size_t n) override {
+    std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::write, path_)) return false;
     std::size_t allowed = files_.write_allowance(n);
     if (allowed < n) return store_part(data, allowed, 0, false);
@@ -48,28 +50,27 @@ class faulty_file final : public file {
   }
 
   bool write_at(std::int64_t offset, const void* data, std::size_t n) override {
+    std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::write_at, path_)) return false;
     std::size_t allowed = files_.write_allowance(n);
     if (allowed < n) return store_part(data, allowed, offset, true);
     return checked(inner_->write_at(offset, data, n), false);
   }
 
-  bool seek(std::int64_t offset) override {
-    if (files_.should_fail(op::seek, path_)) return false;
-    return checked(inner_->seek(offset), false);
-  }
-
   std::int64_t size() override {
+    std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::size, path_)) return -1;
     return checked(inner_->size(), std::int64_t{-1});
   }
 
   bool sync() override {
+    std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::sync, path_)) return false;
     return checked(inner_->sync(), false);
   }
 
   std::optional<std::int64_t> modification_time() override {
+    std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::modification_time, path_)) return std::nullopt;
     std::optional<std::int64_t> t = inner_->modification_time();
     if (!t) files_.mark_failed();
@@ -77,11 +78,13 @@ class faulty_file final : public file {
   }
 
   bool set_modification_time(std::int64_t seconds) override {
+    std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::set_modification_time, path_)) return false;
     return checked(inner_->set_modification_time(seconds), false);
   }
 
   bool close() override {
+    std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::close, path_)) {
       int error = errno;
       inner_->close();  // the file is released all the same
@@ -119,6 +122,7 @@ class faulty_file final : public file {
 };
 
 void faulty_file_system::fail_nth(op_set ops, int n, int error) {
+  std::lock_guard lock(mutex_);
   fault_ops_ = ops;
   fault_countdown_ = n;
   fault_sticks_ = false;
@@ -131,11 +135,13 @@ void faulty_file_system::fail_from_nth(op_set ops, int n, int error) {
 }
 
 void faulty_file_system::set_write_budget(std::int64_t budget, int error) {
+  std::lock_guard lock(mutex_);
   write_budget_ = budget;
   budget_error_ = error;
 }
 
 void faulty_file_system::heal() {
+  std::lock_guard lock(mutex_);
   fault_countdown_ = 0;
   write_budget_ = -1;
 }
@@ -183,22 +189,26 @@ std::unique_ptr<file> faulty_file_system::wrap(std::unique_ptr<file> f,
 }
 
 std::unique_ptr<file> faulty_file_system::open_read(const std::string& path) {
+  std::lock_guard lock(mutex_);
   if (should_fail(op::open_read, path)) return nullptr;
   return wrap(inner_.open_read(path), path);
 }
 
 std::unique_ptr<file> faulty_file_system::create(const std::string& path) {
+  std::lock_guard lock(mutex_);
   if (should_fail(op::create, path)) return nullptr;
   return wrap(inner_.create(path), path);
 }
 
 std::unique_ptr<file> faulty_file_system::create_new(const std::string& path) {
+  std::lock_guard lock(mutex_);
   if (should_fail(op::create_new, path)) return nullptr;
   return wrap(inner_.create_new(path), path);
 }
 
 bool faulty_file_system::rename(const std::string& from,
                                 const std::string& to) {
+  std::lock_guard lock(mutex_);
   if (should_fail(op::rename, from, to)) return false;
   bool ok = inner_.rename(from, to);
   if (!ok) mark_failed();
@@ -206,6 +216,7 @@ bool faulty_file_system::rename(const std::string& from,
 }
 
 bool faulty_file_system::remove(const std::string& path) {
+  std::lock_guard lock(mutex_);
   if (should_fail(op::remove, path)) return false;
   bool ok = inner_.remove(path);
   if (!ok) mark_failed();
@@ -213,6 +224,7 @@ bool faulty_file_system::remove(const std::string& path) {
 }
 
 bool faulty_file_system::sync_directory(const std::string& dir) {
+  std::lock_guard lock(mutex_);
   if (should_fail(op::sync_directory, dir)) return false;
   bool ok = inner_.sync_directory(dir);
   if (!ok) mark_failed();
@@ -220,12 +232,14 @@ bool faulty_file_system::sync_directory(const std::string& dir) {
 }
 
 std::optional<entry_kind> faulty_file_system::kind(const std::string& path) {
+  std::lock_guard lock(mutex_);
   if (should_fail(op::kind, path)) return std::nullopt;
   return inner_.kind(path);  // nothing there is an answer, not a failure
 }
 
 std::optional<std::vector<directory_entry>> faulty_file_system::list_directory(
     const std::string& dir) {
+  std::lock_guard lock(mutex_);
   if (should_fail(op::list_directory, dir)) return std::nullopt;
   auto entries = inner_.list_directory(dir);
   if (!entries) mark_failed();

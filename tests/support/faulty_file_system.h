@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,6 @@ enum class op {
   read,
   write,
   write_at,
-  seek,
   size,
   sync,
   modification_time,
@@ -70,7 +70,8 @@ struct op_record {
 /// on it and on the files it hands out, and makes chosen ones fail. A
 /// failing operation is not passed on, except close, which releases the
 /// file and then reports the failure. The files handed out must not
-/// outlive this object.
+/// outlive this object. Threads may use it at once: their operations are
+/// passed on and logged one at a time.
 class faulty_file_system final : public file_system {
  public:
   explicit faulty_file_system(file_system& inner) : inner_(inner) {}
@@ -122,6 +123,7 @@ class faulty_file_system final : public file_system {
   std::int64_t write_budget_ = -1;  // -1: no limit
   int budget_error_ = ENOSPC;
   std::vector<op_record> log_;
+  std::mutex mutex_;
 };
 
 }  // namespace qx::testing

@@ -31,7 +31,6 @@ constexpr op every_op[] = {
     op::read,
     op::write,
     op::write_at,
-    op::seek,
     op::size,
     op::sync,
     op::modification_time,
@@ -58,8 +57,7 @@ outcome run_every_op(file_system& files) {
   note(op::list_directory, files.list_directory("").has_value());
   if (std::unique_ptr<file> in = files.open_read("in.txt")) {
     char buffer[8];
-    note(op::read, in->read(buffer, sizeof buffer) >= 0);
-    note(op::seek, in->seek(1));
+    note(op::read, in->read_at(1, buffer, sizeof buffer) >= 0);
     note(op::size, in->size() >= 0);
     note(op::modification_time, in->modification_time().has_value());
     note(op::set_modification_time, in->set_modification_time(1000000000));
@@ -99,7 +97,6 @@ TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
       {op::list_directory, "", ""},
       {op::open_read, "in.txt", ""},
       {op::read, "in.txt", ""},
-      {op::seek, "in.txt", ""},
       {op::size, "in.txt", ""},
       {op::modification_time, "in.txt", ""},
       {op::set_modification_time, "in.txt", ""},
@@ -124,7 +121,7 @@ TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
   }
   EXPECT_EQ(2, files.count({op::close}));
   EXPECT_EQ(3, files.count({op::write, op::write_at, op::create}));
-  EXPECT_EQ(18, files.count(op_set::all()));
+  EXPECT_EQ(17, files.count(op_set::all()));
   EXPECT_EQ("Xbcd", read_file("out.txt"));
 }
 
@@ -200,15 +197,14 @@ TEST(FaultyFileSystem, WriteBudgetActsAsAFullDisk) {
   ASSERT_NE(nullptr, f);
   files.set_write_budget(7);
   EXPECT_TRUE(f->write("abc", 3));
-  EXPECT_TRUE(f->write_at(3, "d", 1));
-  EXPECT_TRUE(f->seek(4));
+  EXPECT_TRUE(f->write_at(1, "d", 1));
   EXPECT_FALSE(f->write("efgh", 4));
   EXPECT_EQ(ENOSPC, errno);
   EXPECT_FALSE(f->write("i", 1));
   EXPECT_FALSE(f->write_at(0, "j", 1));
   EXPECT_TRUE(f->close());
-  EXPECT_EQ("abcdefg", read_file("out"));
-  EXPECT_TRUE(files.log()[5].failed);  // the write of "efgh"
+  EXPECT_EQ("adcefg", read_file("out"));
+  EXPECT_TRUE(files.log()[3].failed);  // the write of "efgh"
 }
 
 TEST(FaultyFileSystem, MarksOperationsThatFailByThemselves) {
