@@ -1,6 +1,8 @@
 #include "control/run.h"
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "control/command_line.h"
 #include "control/range.h"
@@ -31,9 +33,16 @@ std::int64_t system_clock_now() {
       .count();
 }
 
+unsigned split_threads_here() {
+  constexpr unsigned enough = 4;
+  return std::clamp(std::thread::hardware_concurrency(), 1u, enough);
+}
+
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
-           file_system& files, std::ostream& console, clock_function clock) {
+           file_system& files, std::ostream& console, clock_function clock,
+           unsigned threads) {
   run_state run(files, console, std::move(clock));
+  run.threads = threads;
   try {
     // The built-in defaults: OPT_DOS83 alone, new-style parts, CR lines.
     run.settings = settings{};

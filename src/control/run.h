@@ -14,8 +14,15 @@ namespace qx {
 /// defines QX_G. Everything the run prints goes to console; the result is
 /// the exit code. "--help" or "--version" as the only argument prints the
 /// banner and the usage text, or the banner alone, and ends with code 0.
+/// A split writes its parts with up to threads threads; files must then
+/// take calls from several threads at once.
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
-           file_system& files, std::ostream& console, clock_function clock);
+           file_system& files, std::ostream& console, clock_function clock,
+           unsigned threads = 1);
+
+/// The threads worth giving a split on this machine: one a core, up to the
+/// number beyond which the page cache, not the processor, sets the pace.
+unsigned split_threads_here();
 
 /// The real clock: seconds since the epoch.
 std::int64_t system_clock_now();

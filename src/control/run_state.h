@@ -30,6 +30,8 @@ struct run_state {
   file_system& files;
   std::ostream& console;
   clock_function clock;
+  /// How many threads a split may write its parts with.
+  unsigned threads = 1;
 
   void show_message(int n) { qx::show_message(console, settings, messages, n); }
 

@@ -13,7 +13,9 @@ constexpr std::size_t page_size = 4096;
 // blocks with "rep movsb", which some processors run at a fraction of the
 // speed when source and destination are not aligned alike, as a part's
 // data almost never is behind a header of its own length.
-#if defined(__x86_64__)
+// (ThreadSanitizer cannot run the clone resolver, which the loader calls
+// before the sanitizer is set up.)
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void copy_bytes(std::uint8_t* dest, const std::uint8_t* src, std::size_t n) {

@@ -29,7 +29,7 @@ void read_send_template(run_state& run, split_job& job) {
   std::size_t got = 0;
   while (got < template_limit) {
     std::int64_t n = f->read_at(static_cast<std::int64_t>(got), raw + got,
-                               template_limit - got);
+                                template_limit - got);
     if (n < 0) run.fail(6, name, 1);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);

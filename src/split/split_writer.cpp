@@ -3,7 +3,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "files/filetime.h"
 #include "files/path_parts.h"
@@ -12,6 +18,7 @@
 #include "format/autobin.h"
 #include "format/crc.h"
 #include "format/part_file.h"
+#include "split/part_sequence.h"
 #include "split/send_command.h"
 
 namespace qx {
@@ -49,54 +56,88 @@ struct data_sums {
   std::uint16_t crc16 = 0;
 };
 
+// What ends a split: the message, what it names, the exit code.
+struct split_failure {
+  int message;
+  std::string arg;
+  int code;
+};
+
+// What the threads of one split share. The running CRC and the failure
+// are touched only by the thread whose turn it is.
+struct split_shared {
+  explicit split_shared(unsigned last) : sequence(last) {}
+
+  void note_unexpected(std::exception_ptr e) {
+    {
+      std::lock_guard lock(unexpected_mutex);
+      if (!unexpected) unexpected = std::move(e);
+    }
+    sequence.stop();
+  }
+
+  part_sequence sequence;
+  std::uint32_t whole_crc = 0;  // finished CRC-32 of the finished parts
+  std::optional<split_failure> failure;
+  std::mutex unexpected_mutex;
+  std::exception_ptr unexpected;
+};
+
+// Writes parts as the sequence hands them out: the header and the data at
+// once, the trailer and the late fields in the part's turn, when the CRC of
+// everything before it is known. Each thread of a split has one, with
+// buffers of its own.
 class part_writer {
  public:
-  part_writer(run_state& run, split_job& job)
+  part_writer(const run_state& run, split_job& job, split_shared& shared,
+              std::uint32_t now_dostime)
       : run_(run),
         job_(job),
         plan_(job.plan),
+        shared_(shared),
         source_(*job.source, in_buffer_),
         new_style_(run.settings.new_format),
         bin_(run.settings.has(OPT_BIN)),
         single_(run.settings.has(OPT_UPLOAD_SINGLE)),
-        letter_(bin_ ? 'u' : 'b') {}
+        letter_(bin_ ? 'u' : 'b'),
+        now_dostime_(now_dostime) {}
 
-  void run_all() {
-    if (bin_) now_dostime_ = dos_time_from_unix(run_.clock());
-    std::int64_t bytes_left = plan_.file_length;
-    for (unsigned j = 1; j <= static_cast<unsigned>(plan_.part_count); ++j) {
-      std::int64_t size = j == static_cast<unsigned>(plan_.part_count)
-                              ? bytes_left
-                              : plan_.split_size;
-      bytes_left -= plan_.split_size;
-      if (run_.settings.has(OPT_RANGE) && !run_.part_wanted[j]) {
-        // Nothing behind the last selected part needs the source.
-        if (j > static_cast<unsigned>(plan_.last_wanted)) break;
-        pass_over(size);
-        continue;
+  // A part that fails ends the split in its turn: the parts before it are
+  // finished, no part after it is.
+  void run_parts() {
+    while (unsigned j = shared_.sequence.take()) {
+      std::optional<split_failure> failed = attempt([&] { begin_part(j); });
+      if (!shared_.sequence.await_turn(j)) return;
+      if (!failed) failed = attempt([&] { end_part(j); });
+      if (failed) {
+        shared_.failure = std::move(failed);
+        shared_.sequence.stop();
+        return;
       }
-      write_part(j, size);
+      shared_.sequence.finish(j);
     }
-    report();
   }
 
  private:
   const settings& opts() const { return run_.settings; }
 
-  [[noreturn]] void source_failed() { run_.fail(5, job_.source_path, 1); }
-  [[noreturn]] void output_failed() { run_.fail(15, name_, 7); }
-
-  // A part that is not written still runs through the whole-file CRC in the
-  // new style; the old style has none and moves past it.
-  void pass_over(std::int64_t size) {
-    if (!new_style_) {
-      if (!source_.seek(source_.position() + size)) source_failed();
-      return;
+  template <typename Step>
+  static std::optional<split_failure> attempt(Step&& step) {
+    try {
+      step();
+      return std::nullopt;
+    } catch (split_failure& f) {
+      return std::move(f);
     }
-    data_sums sums;
-    copy_data(size, nullptr, true, false, sums);
-    whole_crc_ = crc32_combine(whole_crc_, ~sums.crc32_acc,
-                               static_cast<std::uint64_t>(size));
+  }
+
+  [[noreturn]] void source_failed() {
+    throw split_failure{5, job_.source_path, 1};
+  }
+  [[noreturn]] void output_failed() { throw split_failure{15, name_, 7}; }
+
+  bool wanted(unsigned j) const {
+    return !opts().has(OPT_RANGE) || run_.part_wanted[j];
   }
 
   // Copies size bytes from the source to out (or nowhere), folding them in
@@ -129,7 +170,21 @@ class part_writer {
     }
   }
 
-  void write_part(unsigned j, std::int64_t size) {
+  // Everything of part j that needs no other part: what stands in front of
+  // the data, and the data. A part that is not written still runs through
+  // the whole-file CRC in the new style; the old style has none.
+  void begin_part(unsigned j) {
+    const auto count = static_cast<unsigned>(plan_.part_count);
+    const std::int64_t offset =
+        static_cast<std::int64_t>(j - 1) * plan_.split_size;
+    size_ = j == count ? plan_.file_length - offset : plan_.split_size;
+    sums_ = data_sums{};
+    source_.seek(offset);
+    if (!wanted(j)) {
+      if (new_style_) copy_data(size_, nullptr, true, false, sums_);
+      return;
+    }
+
     if (!out_.is_open()) {
       name_ = output_name(opts(), job_.path_parts.name, letter_, j);
       if (same_path(name_, job_.open_path) ||
@@ -137,78 +192,83 @@ class part_writer {
         output_failed();
     }
     output_stream& out = out_.out();
-    const bool last = j == static_cast<unsigned>(plan_.part_count);
+    const bool last = j == count;
 
-    // What stands in front of the data.
-    std::string header;
+    header_.clear();
     if (!plan_.no_split) {
       if (new_style_) {
         part_header h;
         h.part_number = j;
-        h.part_count = static_cast<std::uint32_t>(plan_.part_count);
+        h.part_count = count;
         h.split_size = plan_.split_size;
         h.total_length = plan_.file_length;
         h.file_name = job_.header_name;
         h.timestamp_text = job_.timestamp_text;
-        header = part_header_bytes(h);
+        header_ = part_header_bytes(h);
       } else {
-        header = old_part_header_bytes(
-            static_cast<std::uint32_t>(plan_.part_count), j, job_.header_name,
-            last, job_.source_dostime, 0);
+        header_ = old_part_header_bytes(count, j, job_.header_name, last,
+                                        job_.source_dostime, 0);
       }
     }
     const std::int64_t trailer =
         plan_.no_split || !new_style_ ? 0 : part_trailer_size;
 
-    std::int64_t crc_field = -1;
+    crc_field_ = -1;
     if (bin_) {
       if (opts().has(OPT_SEND))
         out.write(send_command_bytes(opts(), job_.send_template, target(), j));
       if (!plan_.no_split)
-        out.write(bin_title_line(opts().line_sep, j,
-                                 static_cast<unsigned>(plan_.part_count),
-                                 job_.header_name, plan_.split_size));
+        out.write(bin_title_line(opts().line_sep, j, count, job_.header_name,
+                                 plan_.split_size));
       out.write(bin_signature_line(opts().line_sep));
       if (bin_offset_ == 0) bin_offset_ = out.position();
       std::string line = bin_line(
-          static_cast<std::int64_t>(header.size()) + size + trailer,
+          static_cast<std::int64_t>(header_.size()) + size_ + trailer,
           plan_.no_split ? job_.source_dostime : now_dostime_, bin_name(j));
-      crc_field = out.position() +
-                  static_cast<std::int64_t>(bin_crc_field_offset(line));
+      crc_field_ = out.position() +
+                   static_cast<std::int64_t>(bin_crc_field_offset(line));
       out.write(line);
     }
 
-    const std::int64_t header_pos = out.position();
-    out.write(header);
-    data_sums sums;
+    header_pos_ = out.position();
+    out.write(header_);
     const bool want_crc32 = new_style_ && !plan_.no_split;
     const bool want_crc16 = bin_ || (!new_style_ && !plan_.no_split);
-    copy_data(size, &out, want_crc32, want_crc16, sums);
+    copy_data(size_, &out, want_crc32, want_crc16, sums_);
+  }
+
+  // The rest of part j, in its turn: the whole-file CRC up to its end, the
+  // trailer, the fields filled in late; then the file moves into place.
+  void end_part(unsigned j) {
+    if (new_style_)
+      shared_.whole_crc = crc32_combine(shared_.whole_crc, ~sums_.crc32_acc,
+                                        static_cast<std::uint64_t>(size_));
+    if (!wanted(j)) return;
+    const auto count = static_cast<unsigned>(plan_.part_count);
+    const bool last = j == count;
+    output_stream& out = out_.out();
 
     std::string tail;
     if (!plan_.no_split) {
       if (new_style_) {
-        whole_crc_ = crc32_combine(whole_crc_, ~sums.crc32_acc,
-                                   static_cast<std::uint64_t>(size));
-        tail = part_trailer_bytes(~whole_crc_, sums.crc32_acc);
+        tail = part_trailer_bytes(~shared_.whole_crc, sums_.crc32_acc);
         out.write(tail);
       } else {
-        patch_old_part_crc(out, header_pos + old_part_crc_offset, sums.crc16);
-        header = old_part_header_bytes(
-            static_cast<std::uint32_t>(plan_.part_count), j, job_.header_name,
-            last, job_.source_dostime, sums.crc16);
+        patch_old_part_crc(out, header_pos_ + old_part_crc_offset, sums_.crc16);
+        header_ = old_part_header_bytes(count, j, job_.header_name, last,
+                                        job_.source_dostime, sums_.crc16);
       }
     }
 
     if (bin_) {
       // The AUTOBIN CRC covers every byte behind the "#BIN#" line: pieced
       // together from the header, the data's CRC-16 and the trailer.
-      std::uint16_t crc = crc16_fold(0, header.data(), header.size());
-      crc = crc16_combine(crc, sums.crc16, static_cast<std::uint64_t>(size));
+      std::uint16_t crc = crc16_fold(0, header_.data(), header_.size());
+      crc = crc16_combine(crc, sums_.crc16, static_cast<std::uint64_t>(size_));
       crc = crc16_combine(crc, crc16_fold(0, tail.data(), tail.size()),
                           tail.size());
       std::string field = bin_crc_field(crc);
-      out.patch(crc_field, field.data(), field.size());
+      out.patch(crc_field_, field.data(), field.size());
       if (single_ && opts().has(OPT_PAD)) out.write(bin_padding(bin_offset_));
     }
 
@@ -229,24 +289,10 @@ class part_writer {
             static_cast<std::uint32_t>(plan_.part_count), plan_.no_split};
   }
 
-  void report() {
-    if (single_) {
-      run_.show_message(16);
-      if (!opts().upload_name.empty()) {
-        run_.messages.msg_arg1 = name_;
-        run_.show_message(17);
-      } else {
-        run_.messages.msg_arg1 = job_.path_parts.name;
-        run_.show_message(18);
-      }
-    }
-    run_.show_message(19);
-    if (bin_) run_.show_message(20);
-  }
-
-  run_state& run_;
+  const run_state& run_;
   split_job& job_;
   const split_plan& plan_;
+  split_shared& shared_;
   page_buffer in_buffer_{stream_buffer_size};
   page_buffer out_buffer_{stream_buffer_size};
   input_stream source_;
@@ -254,18 +300,72 @@ class part_writer {
   const bool bin_;
   const bool single_;
   const char letter_;
-  std::uint32_t now_dostime_ = 0;
-  std::uint32_t whole_crc_ = 0;  // finished CRC-32 of the source so far
+  const std::uint32_t now_dostime_;
   std::int64_t bin_offset_ = 0;
   std::string name_;
   staged_file out_;
+
+  // The part between its beginning and its end.
+  std::int64_t size_ = 0;
+  data_sums sums_;
+  std::string header_;
+  std::int64_t header_pos_ = 0;
+  std::int64_t crc_field_ = -1;
 };
+
+void report(run_state& run, const split_job& job) {
+  const settings& s = run.settings;
+  if (s.has(OPT_UPLOAD_SINGLE)) {
+    run.show_message(16);
+    if (!s.upload_name.empty()) {
+      run.messages.msg_arg1 = output_name(s, job.path_parts.name, 'u', 1);
+      run.show_message(17);
+    } else {
+      run.messages.msg_arg1 = job.path_parts.name;
+      run.show_message(18);
+    }
+  }
+  run.show_message(19);
+  if (s.has(OPT_BIN)) run.show_message(20);
+}
 
 }  // namespace
 
 void write_parts(run_state& run, split_job& job) {
-  part_writer writer(run, job);
-  writer.run_all();
+  const split_plan& plan = job.plan;
+  const settings& s = run.settings;
+  const auto last = static_cast<unsigned>(s.has(OPT_RANGE) ? plan.last_wanted
+                                                           : plan.part_count);
+  const std::uint32_t now_dostime =
+      s.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
+  // One upload file takes its parts one after another.
+  const unsigned threads = s.has(OPT_UPLOAD_SINGLE) || plan.no_split
+                               ? 1
+                               : std::max(1u, std::min(run.threads, last));
+
+  split_shared shared(last);
+  auto work = [&] {
+    try {
+      part_writer(run, job, shared, now_dostime).run_parts();
+    } catch (...) {
+      shared.note_unexpected(std::current_exception());
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    try {
+      for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+      // Fewer threads write the same parts.
+    }
+    work();
+  }
+  if (shared.unexpected) std::rethrow_exception(shared.unexpected);
+  if (shared.failure) {
+    const split_failure& f = *shared.failure;
+    run.fail(f.message, f.arg, f.code);
+  }
+  report(run, job);
 }
 
 }  // namespace qx

@@ -40,6 +40,7 @@ struct split_case {
   bool bin;                  // each part wrapped in its own data.u0k
   bool single;               // all wrapped parts in data.upl
   std::size_t size = 30000;  // of the source, cut into three parts
+  unsigned threads = 1;
 };
 
 void PrintTo(const split_case& c, std::ostream* os) {
@@ -53,6 +54,10 @@ const split_case cases[] = {
     {"upload file", {"-u", "-o"}, true, true, true},
     // Parts larger than the buffers: reads and writes fall mid-part.
     {"large", {}, false, false, false, 3000000},
+    // Parts written at once; they still end in number order.
+    {"new style threads", {}, false, false, false, 30000, 3},
+    {"AUTOBIN threads", {"-b"}, false, true, false, 30000, 3},
+    {"large threads", {"-o"}, true, false, false, 3000000, 3},
 };
 
 class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
@@ -75,7 +80,7 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
     std::vector<std::string> args{"data.bin", "-3", "-sh"};
     const auto& extra = GetParam().options;
     args.insert(args.end(), extra.begin(), extra.end());
-    return run_in_process(args, false, march_2000, &files_);
+    return run_in_process(args, false, march_2000, &files_, GetParam().threads);
   }
 
   // What the split must write, built from the format; without the source's
@@ -106,6 +111,26 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
     }
     if (c.single) out["data.upl"] = upload;
     return out;
+  }
+
+  // What a failed run left: outputs complete and the first ones of the set
+  // (parts are finished in number order, and none after a failure), and a
+  // temporary file only where one could not be removed.
+  void expect_finished_in_order(const files_map& left,
+                                const files_map& must) const {
+    std::size_t finished = 0;
+    for (const auto& [name, bytes] : left) {
+      if (is_staged_name(name)) {
+        EXPECT_TRUE(failed_any(files_, op::remove)) << name;
+        continue;
+      }
+      ASSERT_EQ(1u, must.count(name)) << name;
+      EXPECT_TRUE(must.at(name) == bytes) << name << " is not complete";
+      ++finished;
+    }
+    auto it = must.begin();
+    for (std::size_t k = 0; k < finished; ++k, ++it)
+      EXPECT_EQ(1u, left.count(it->first)) << it->first << " missing";
   }
 };
 
@@ -139,15 +164,7 @@ TEST_P(SplitFaultSweep, EveryFaultEndsAsPromised) {
 
     files_map left = snapshot();
     left.erase("data.bin");
-    for (const auto& [name, bytes] : left) {
-      if (is_staged_name(name)) {
-        // Only a temporary file that could not be removed stays.
-        EXPECT_TRUE(failed_any(files_, op::remove)) << name;
-        continue;
-      }
-      ASSERT_EQ(1u, must.count(name)) << name;
-      EXPECT_TRUE(must.at(name) == bytes) << name << " is not complete";
-    }
+    expect_finished_in_order(left, must);
     switch (r.exit_code) {
       case 0:
         for (const auto& [name, bytes] : must)
@@ -182,10 +199,7 @@ TEST_P(SplitFaultSweep, FullDiskAtEveryByteCount) {
     EXPECT_EQ(source_, read_file("data.bin"));
     files_map left = snapshot();
     left.erase("data.bin");
-    for (const auto& [name, bytes] : left) {
-      ASSERT_EQ(1u, complete.count(name)) << name;
-      EXPECT_TRUE(complete.at(name) == bytes) << name << " is not complete";
-    }
+    expect_finished_in_order(left, complete);
   }
 }
 
@@ -249,26 +263,29 @@ TEST(SplitShrinkingSource, EndsWithMessage5AndNoPartOfTheMissingTail) {
   fixed_timezone tz{"UTC0"};
   const std::vector<std::string> option_sets[] = {
       {}, {"-o"}, {"-o", "-r", "3"}, {"-u"}, {"-b", "-r", "2-"}};
-  for (const auto& options : option_sets) {
-    scratch_dir dir;
-    const std::string source = patterned(30000);
-    write_file("data.bin", source);
-    std::vector<std::string> args{"data.bin", "-3", "-sh"};
-    args.insert(args.end(), options.begin(), options.end());
-    shrinking_source files;
-    run_result r = run_in_process(args, false, march_2000, &files);
-    EXPECT_EQ(1, r.exit_code) << r.output;
-    EXPECT_NE(std::string::npos, r.output.find("[QX]:5 \"data.bin\"\n[QX]:0 1"))
-        << r.output;
-    EXPECT_EQ(source, read_file("data.bin"));
-    // The parts of 12000 bytes that could be read in full stay; nothing of
-    // the third, nothing temporary, no upload file.
-    for (const auto& [name, bytes] : snapshot()) {
-      EXPECT_TRUE(name == "data.bin" || name == "data.b01" ||
-                  name == "data.b02" || name == "data.u02")
-          << name;
+  for (const auto& options : option_sets)
+    for (unsigned threads : {1u, 3u}) {
+      scratch_dir dir;
+      const std::string source = patterned(30000);
+      write_file("data.bin", source);
+      std::vector<std::string> args{"data.bin", "-3", "-sh"};
+      args.insert(args.end(), options.begin(), options.end());
+      SCOPED_TRACE(threads);
+      shrinking_source files;
+      run_result r = run_in_process(args, false, march_2000, &files, threads);
+      EXPECT_EQ(1, r.exit_code) << r.output;
+      EXPECT_NE(std::string::npos,
+                r.output.find("[QX]:5 \"data.bin\"\n[QX]:0 1"))
+          << r.output;
+      EXPECT_EQ(source, read_file("data.bin"));
+      // The parts of 12000 bytes that could be read in full stay; nothing of
+      // the third, nothing temporary, no upload file.
+      for (const auto& [name, bytes] : snapshot()) {
+        EXPECT_TRUE(name == "data.bin" || name == "data.b01" ||
+                    name == "data.b02" || name == "data.u02")
+            << name;
+      }
     }
-  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, SplitFaultSweep, ::testing::ValuesIn(cases),

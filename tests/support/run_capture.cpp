@@ -16,13 +16,15 @@ extern char** environ;
 namespace qx::testing {
 
 run_result run_in_process(const std::vector<std::string>& args, bool english,
-                          std::int64_t now, file_system* files) {
+                          std::int64_t now, file_system* files,
+                          unsigned threads) {
   posix_file_system real;
   std::vector<std::string> argv{"qx"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::ostringstream console;
-  int code = run_qx(argv, english, files ? *files : real, console,
-                    [now] { return now; });
+  int code = run_qx(
+      argv, english, files ? *files : real, console, [now] { return now; },
+      threads);
   return {code, console.str()};
 }
 

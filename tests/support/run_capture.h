@@ -15,10 +15,11 @@ struct run_result {
 };
 
 /// Runs a command line in this process (args without the program name) in
-/// the current directory, with the clock fixed at now (seconds since epoch).
+/// the current directory, with the clock fixed at now (seconds since epoch);
+/// a split may write with up to threads threads.
 run_result run_in_process(const std::vector<std::string>& args,
                           bool english = false, std::int64_t now = 952689600,
-                          file_system* files = nullptr);
+                          file_system* files = nullptr, unsigned threads = 1);
 
 /// Runs build/qx as a child process in the current directory. env holds
 /// extra environment variables (QX_G among them) on top of PATH, HOME, TZ.
