@@ -32,14 +32,27 @@ echo "F: $mib MiB, qx cuts it into $parts parts"
 
 fresh='rm -rf run && mkdir run'
 with_parts='rm -rf run && mkdir run && cp data/parts/* run/'
-hyperfine --runs "$runs" --warmup 2 --export-markdown split.md \
+hyperfine --runs "$runs" --warmup 2 --export-csv split.csv \
   --prepare "$fresh" -n 'cp F F2' 'cp data/F run/F2' \
   --prepare "$fresh" -n 'qx F' "cd run && $qx ../data/F -q" \
   --prepare "$fresh" -n 'qx F -b' "cd run && $qx ../data/F -b -q" \
   --prepare "$fresh" -n 'split -n 255 F' 'cd run && split -n 255 ../data/F'
-hyperfine --runs "$runs" --warmup 2 --export-markdown combine.md \
+hyperfine --runs "$runs" --warmup 2 --export-csv combine.csv \
   --prepare "$with_parts" -n 'cat parts; sync' "cd run && cat $parts_glob >F && sync F" \
   --prepare "$with_parts" -n 'qx F.b01' "cd run && $qx f.b01 -q"
+
+# Medians of the wall time, and the CPU time (user + system), each as a
+# ratio to the first command of its run.
+ratios() {
+  awk -F, 'NR == 1 { next }
+    NR == 2 { wall = $4; cpu = $5 + $6 }
+    { printf "%-16s %9.1f ms %7.2f x %9.1f ms cpu %7.2f x\n",
+             $1, $4 * 1000, $4 / wall, ($5 + $6) * 1000, ($5 + $6) / cpu }' "$1"
+}
+echo
+echo "Medians, against the first command of each run:"
+ratios split.csv
+ratios combine.csv
 
 echo
 echo "Peak memory and time of qx by size:"
@@ -56,4 +69,4 @@ for size in 64 256 1024; do
   printf '%8s %12s %12s %12s\n' "$size" "${split_s% *}" "${combine_s% *}" "$rss"
 done
 rm -rf mem run
-echo "results: $work/split.md $work/combine.md"
+echo "results: $work/split.csv $work/combine.csv"
