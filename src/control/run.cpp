@@ -1,5 +1,7 @@
 #include "control/run.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <chrono>
 #include <thread>
@@ -35,7 +37,14 @@ std::int64_t system_clock_now() {
 
 unsigned split_threads_here() {
   constexpr unsigned enough = 4;
-  return std::clamp(std::thread::hardware_concurrency(), 1u, enough);
+  unsigned cores = std::thread::hardware_concurrency();
+#if defined(__linux__)
+  // The cores this process may run on, where it is held to fewer.
+  cpu_set_t allowed;
+  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+    cores = static_cast<unsigned>(CPU_COUNT(&allowed));
+#endif
+  return std::clamp(cores, 1u, enough);
 }
 
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
