@@ -6,6 +6,7 @@
 
 #include "support/console_text.h"
 #include "support/fixed_timezone.h"
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -34,15 +35,6 @@ std::string fill(std::string text, const std::vector<std::string>& args) {
   return text;
 }
 
-std::string patterned(std::size_t n, std::uint32_t seed = 7) {
-  std::string s(n, '\0');
-  for (auto& c : s) {
-    seed = seed * 1103515245u + 12345u;
-    c = static_cast<char>(seed >> 24);
-  }
-  return s;
-}
-
 class Combine : public ::testing::Test {
  protected:
   fixed_timezone tz_{"UTC0"};
@@ -50,7 +42,7 @@ class Combine : public ::testing::Test {
 
   // A five-part set of data.bin (100000 bytes, 20000 a part) on disk.
   reference_set five_parts(bool old_style = false) {
-    reference_set ref{patterned(100000), 20000, "data.bin", "20000310120000",
+    reference_set ref{patterned(100000, 7), 20000, "data.bin", "20000310120000",
                       0x286A6000};
     for (int k = 1; k <= 5; ++k)
       write_file(part_name(k), old_style ? ref.old_style(k) : ref.new_style(k));
@@ -143,7 +135,7 @@ TEST_F(Combine, MissingAndDamagedPartsAreListed) {
 }
 
 TEST_F(Combine, ListBreaksLinesAfterSixteenEntries) {
-  reference_set ref{patterned(200000), 10000, "big.dat", "20000310120000"};
+  reference_set ref{patterned(200000, 7), 10000, "big.dat", "20000310120000"};
   write_file("big.b01", ref.new_style(1));
   write_file("big.b14", ref.new_style(20));  // parts 2..19 missing
   write_file("big.b02", ref.new_style(2));
@@ -314,7 +306,7 @@ TEST_F(Combine, HostileNamesLandReducedInTheCurrentDirectory) {
   };
   for (const auto& c : cases) {
     scratch_dir inner;
-    std::string data = patterned(6000);
+    std::string data = patterned(6000, 7);
     write_file("evil.b01",
                reference_new_part(
                    reference_header_text(1, 1, 6000, 6000, c.header_name, ""),

@@ -14,6 +14,7 @@
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -22,13 +23,6 @@ namespace qx::testing {
 namespace {
 
 constexpr std::int64_t march_2000 = 952689600;  // 2000-03-10 12:00:00 UTC
-
-std::string patterned(std::size_t n) {
-  std::string s(n, '\0');
-  std::uint32_t x = 5;
-  for (auto& c : s) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-  return s;
-}
 
 struct combine_case {
   const char* what;
@@ -69,7 +63,7 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
   scratch_dir dir_;
   posix_file_system real_;
   faulty_file_system files_{real_};
-  reference_set ref_{patterned(GetParam().size),
+  reference_set ref_{patterned(GetParam().size, 5),
                      static_cast<std::int32_t>((GetParam().size + 2) / 3),
                      "data.bin", "20000310120000", 0x286A6000};
 

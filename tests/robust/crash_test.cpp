@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/patterned.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
 
@@ -31,16 +32,6 @@ using clock_type = std::chrono::steady_clock;
 constexpr std::size_t source_size = 64 << 20;
 constexpr int part_count = 255;
 constexpr int trials = 24;
-
-std::string patterned(std::size_t n) {
-  std::string s(n, '\0');
-  std::uint64_t x = 88172645463325252ull;
-  for (std::size_t i = 0; i + 8 <= n; i += 8) {
-    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
-    std::memcpy(&s[i], &x, 8);
-  }
-  return s;
-}
 
 std::string part_name(int k) {
   char name[16];
@@ -128,7 +119,7 @@ double delay_of(int trial, int count, double full) {
 class Crash : public ::testing::Test {
  protected:
   scratch_dir dir_;
-  const std::string source_ = patterned(source_size);
+  const std::string source_ = patterned(source_size, 1);
 
   void SetUp() override {
     ::mkdir("set", 0755);

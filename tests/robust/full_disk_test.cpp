@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -16,15 +17,8 @@ namespace {
 
 using names = std::vector<std::string>;
 
-std::string patterned(std::size_t n) {
-  std::string s(n, '\0');
-  std::uint32_t x = 17;
-  for (auto& c : s) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-  return s;
-}
-
 TEST(FullDisk, FileSizeLimitOfTheRealProgram) {
-  const std::string source = patterned(30000);
+  const std::string source = patterned(30000, 17);
   reference_set ref{source, 10000, "data.bin", "20000310120000", 0x286A6000};
   struct {
     const char* what;

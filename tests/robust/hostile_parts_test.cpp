@@ -12,6 +12,7 @@
 
 #include "files/posix_file_system.h"
 #include "support/faulty_file_system.h"
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -22,13 +23,6 @@ namespace {
 using namespace std::string_literals;
 using names = std::vector<std::string>;
 using part_files = std::vector<std::pair<std::string, std::string>>;
-
-std::string patterned(std::size_t n, std::uint32_t seed) {
-  std::string s(n, '\0');
-  for (auto& c : s)
-    c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
-  return s;
-}
 
 const std::string data = patterned(12000, 3);
 

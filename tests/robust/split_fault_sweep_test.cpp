@@ -14,6 +14,7 @@
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -25,13 +26,6 @@ using files_map = std::map<std::string, std::string>;
 
 constexpr std::int64_t march_2000 = 952689600;  // 2000-03-10 12:00:00 UTC
 constexpr std::uint32_t march_2000_dos = 0x286A6000;
-
-std::string patterned(std::size_t n) {
-  std::string s(n, '\0');
-  std::uint32_t x = 99;
-  for (auto& c : s) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
-  return s;
-}
 
 struct split_case {
   const char* what;
@@ -66,7 +60,7 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
   scratch_dir dir_;
   posix_file_system real_;
   faulty_file_system files_{real_};
-  const std::string source_ = patterned(GetParam().size);
+  const std::string source_ = patterned(GetParam().size, 99);
   const std::int32_t split_size_ =
       static_cast<std::int32_t>((GetParam().size + 2) / 3);
 
@@ -266,7 +260,7 @@ TEST(SplitShrinkingSource, EndsWithMessage5AndNoPartOfTheMissingTail) {
   for (const auto& options : option_sets)
     for (unsigned threads : {1u, 3u}) {
       scratch_dir dir;
-      const std::string source = patterned(30000);
+      const std::string source = patterned(30000, 99);
       write_file("data.bin", source);
       std::vector<std::string> args{"data.bin", "-3", "-sh"};
       args.insert(args.end(), options.begin(), options.end());

@@ -7,6 +7,7 @@
 
 #include "support/console_text.h"
 #include "support/fixed_timezone.h"
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -29,17 +30,6 @@ class SplitParts : public ::testing::Test {
     set_mtime("demo.txt", demo_mtime);
   }
 };
-
-// A source whose bytes differ from part to part.
-std::string patterned(std::size_t n) {
-  std::string s(n, '\0');
-  std::uint32_t x = 12345;
-  for (auto& c : s) {
-    x = x * 1103515245u + 12345u;
-    c = static_cast<char>(x >> 24);
-  }
-  return s;
-}
 
 TEST_F(SplitParts, WorkedExampleNewStyle) {
   make_demo();
@@ -102,7 +92,7 @@ TEST_F(SplitParts, EnglishShellAndQuietConsoles) {
 }
 
 TEST_F(SplitParts, RangesSkipPartsButNotTheirCrc) {
-  const std::string source = patterned(100000);
+  const std::string source = patterned(100000, 12345);
   write_file("data.bin", source);
   set_mtime("data.bin", 952689600);  // 2000-03-10 12:00:00
   reference_set ref{source, 20000, "data.bin", "20000310120000", 0x286A6000};
@@ -124,7 +114,7 @@ TEST_F(SplitParts, RangesSkipPartsButNotTheirCrc) {
 }
 
 TEST_F(SplitParts, SplitParameterForms) {
-  const std::string source = patterned(100000);
+  const std::string source = patterned(100000, 12345);
   write_file("t.dat", source);
   struct {
     std::vector<std::string> args;
@@ -154,7 +144,7 @@ TEST_F(SplitParts, SplitParameterForms) {
 }
 
 TEST_F(SplitParts, ManyPartsUseLowerCaseHexNames) {
-  write_file("MANY.DAT", patterned(5099999));
+  write_file("MANY.DAT", patterned(5099999, 12345));
   ASSERT_EQ(0, run_in_process({"MANY.DAT", "-q"}).exit_code);
   names files = list_files();
   ASSERT_EQ(256u, files.size());
@@ -169,7 +159,7 @@ TEST_F(SplitParts, ManyPartsUseLowerCaseHexNames) {
 
 TEST_F(SplitParts, ThreadsWriteTheSameParts) {
   // Parts larger than the buffers, written by four threads at once.
-  const std::string source = patterned(3'000'000);
+  const std::string source = patterned(3'000'000, 12345);
   const std::int32_t split_size = 428572;  // 3000000 in 7 parts
   reference_set ref{source, split_size, "data.bin", "20000310120000",
                     0x286A6000};
@@ -224,7 +214,7 @@ TEST_F(SplitParts, DeepSourcePathsKeepTheirNames) {
     dir += std::string(20, static_cast<char>('a' + i)) + "/";
     ASSERT_EQ(0, ::mkdir(dir.c_str(), 0755));
   }
-  write_file(dir + "Report.Text", patterned(30000));
+  write_file(dir + "Report.Text", patterned(30000, 12345));
   run_result r = run_in_process({dir + "REPORT.TEXT", "-sh"});
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(banner_shell + "[QX]:11 \"" + dir +
