@@ -55,6 +55,15 @@ std::uint16_t xmodem(std::uint16_t crc, const std::uint8_t* p, std::size_t n) {
   return crc;
 }
 
+// The byte step's accumulators after each prefix of data: entry n is that
+// of the first n bytes.
+template <typename Crc, typename Step>
+std::vector<Crc> prefix_crcs(const bytes& data, Crc start, Step step) {
+  std::vector<Crc> out{start};
+  for (std::uint8_t byte : data) out.push_back(step(out.back(), byte));
+  return out;
+}
+
 // A 64-byte aligned buffer in which, under ASan, only a chosen range may be
 // read, so a kernel that reads outside its bytes stops the test.
 class fenced_buffer {
@@ -225,12 +234,10 @@ TEST_P(CrcKernelTest, FoldCopyMatchesByteStepsAtEveryLengthAndAlignment) {
   constexpr std::size_t guard = 64;
   constexpr std::uint8_t guard_byte = 0xA5;
   const bytes data = random_bytes(max_length, 7);
-  std::vector<std::uint16_t> want16{crc16_start};
-  std::vector<std::uint32_t> want32{crc32_start};
-  for (std::uint8_t byte : data) {
-    want16.push_back(crc16_update(want16.back(), byte));
-    want32.push_back(crc32_update(want32.back(), byte));
-  }
+  const std::vector<std::uint16_t> want16 =
+      prefix_crcs(data, crc16_start, crc16_update);
+  const std::vector<std::uint32_t> want32 =
+      prefix_crcs(data, crc32_start, crc32_update);
   constexpr std::size_t from_size = alignments - 1 + max_length;
   constexpr std::size_t to_size = guard + alignments - 1 + max_length + guard;
   fenced_buffer from(from_size), to(to_size);
@@ -282,12 +289,10 @@ TEST_P(CrcFastKernelTest, MatchesByteStepsAtEveryLengthAndAlignment) {
   const bytes data = random_bytes(max_length, 1);
   // The data is the same at every alignment, so each length's accumulator
   // is computed once.
-  std::vector<std::uint16_t> want16{crc16_start};
-  std::vector<std::uint32_t> want32{crc32_start};
-  for (std::uint8_t byte : data) {
-    want16.push_back(crc16_update(want16.back(), byte));
-    want32.push_back(crc32_update(want32.back(), byte));
-  }
+  const std::vector<std::uint16_t> want16 =
+      prefix_crcs(data, crc16_start, crc16_update);
+  const std::vector<std::uint32_t> want32 =
+      prefix_crcs(data, crc32_start, crc32_update);
   constexpr std::size_t size = alignments - 1 + max_length;
   fenced_buffer buffer(size);
   for (std::size_t a = 0; a < alignments; ++a) {
