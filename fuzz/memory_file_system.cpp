@@ -4,6 +4,14 @@
 #include <cstring>
 
 namespace qx::fuzzing {
+namespace {
+
+// A file's bytes are the file: its identity is where they live.
+file_identity identity_of(const std::shared_ptr<bytes>& data) {
+  return {0, reinterpret_cast<std::uintptr_t>(data.get())};
+}
+
+}  // namespace
 
 std::int64_t memory_file::read_at(std::int64_t offset, void* out,
                                   std::size_t n) {
@@ -37,6 +45,10 @@ std::int64_t memory_file::size() {
 bool memory_file::set_modification_time(std::int64_t seconds) {
   mtime_ = seconds;
   return true;
+}
+
+std::optional<file_identity> memory_file::identity() {
+  return identity_of(data_);
 }
 
 std::unique_ptr<file> memory_file_system::open_read(const std::string& path) {
@@ -83,6 +95,13 @@ std::optional<entry_kind> memory_file_system::kind(const std::string& path) {
   if (path.empty() || path == ".") return entry_kind::directory;
   if (files.count(path) != 0) return entry_kind::regular;
   return std::nullopt;
+}
+
+std::optional<file_identity> memory_file_system::identity(
+    const std::string& path) {
+  auto it = files.find(path);
+  if (it == files.end()) return std::nullopt;
+  return identity_of(it->second);
 }
 
 std::optional<std::vector<directory_entry>> memory_file_system::list_directory(

@@ -24,6 +24,8 @@ class memory_file final : public file {
   bool sync() override { return true; }
   std::optional<std::int64_t> modification_time() override { return mtime_; }
   bool set_modification_time(std::int64_t seconds) override;
+  std::optional<file_identity> identity() override;
+  bool lock() override { return true; }
   bool close() override { return true; }
 
  private:
@@ -48,6 +50,7 @@ class memory_file_system final : public file_system {
   bool remove(const std::string& path) override;
   bool sync_directory(const std::string&) override { return true; }
   std::optional<entry_kind> kind(const std::string& path) override;
+  std::optional<file_identity> identity(const std::string& path) override;
   std::optional<std::vector<directory_entry>> list_directory(
       const std::string& dir) override;
 };

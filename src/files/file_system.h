@@ -9,6 +9,15 @@
 
 namespace qx {
 
+/// What tells one file from another whatever name or link reaches it: the
+/// device and the file's number on it (inode; volume and file index on
+/// Windows).
+struct file_identity {
+  std::uint64_t device = 0;
+  std::uint64_t number = 0;
+  friend bool operator==(const file_identity&, const file_identity&) = default;
+};
+
 /// An open file. Operations report failure through their result and never
 /// throw; a failed operation leaves errno as the system set it.
 class file {
@@ -32,6 +41,12 @@ class file {
   /// The modification time in seconds since the epoch.
   virtual std::optional<std::int64_t> modification_time() = 0;
   virtual bool set_modification_time(std::int64_t seconds) = 0;
+  /// The identity of the open file; nullopt on error.
+  virtual std::optional<file_identity> identity() = 0;
+  /// Waits until this file's exclusive advisory lock is held, the one that
+  /// another run asks for the same way; it is held until the file is
+  /// closed. False when the file cannot be locked.
+  virtual bool lock() = 0;
   /// Closes the file, reporting an error the system kept back until now.
   /// Destroying an open file closes it silently.
   virtual bool close() = 0;
@@ -50,10 +65,13 @@ class file_system {
  public:
   virtual ~file_system() = default;
 
+  /// Opens an ordinary file for reading; anything else (a directory, a
+  /// FIFO, a device) is refused, without waiting for it.
   virtual std::unique_ptr<file> open_read(const std::string& path) = 0;
   /// Opens path for reading and writing, creating it or emptying it first.
   virtual std::unique_ptr<file> create(const std::string& path) = 0;
-  /// Like create, but fails when anything of that name exists.
+  /// Creates a new file for reading and writing; fails (errno EEXIST) when
+  /// anything of that name exists, a link included, which is not followed.
   virtual std::unique_ptr<file> create_new(const std::string& path) = 0;
   /// Renames from to to, replacing a file that to names.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
@@ -62,6 +80,9 @@ class file_system {
   virtual bool sync_directory(const std::string& dir) = 0;
   /// What path names, following links; nullopt when nothing is there.
   virtual std::optional<entry_kind> kind(const std::string& path) = 0;
+  /// The identity of what path names, following links; nullopt when
+  /// nothing is there or it cannot be told.
+  virtual std::optional<file_identity> identity(const std::string& path) = 0;
   /// The entries of dir ("" is the current directory), without "." and
   /// "..", in no particular order; nullopt when dir cannot be read.
   virtual std::optional<std::vector<directory_entry>> list_directory(

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,11 @@
 
 namespace qx {
 namespace {
+
+file_identity identity_of(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev),
+          static_cast<std::uint64_t>(st.st_ino)};
+}
 
 class posix_file final : public file {
  public:
@@ -74,6 +80,19 @@ class posix_file final : public file {
     return ::futimens(fd_, times) == 0;
   }
 
+  std::optional<file_identity> identity() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) return std::nullopt;
+    return identity_of(st);
+  }
+
+  bool lock() override {
+    for (;;) {
+      if (::flock(fd_, LOCK_EX) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+
   bool close() override {
     int fd = fd_;
     fd_ = -1;
@@ -99,11 +118,21 @@ std::unique_ptr<file> open_with(const std::string& path, int flags) {
 }  // namespace
 
 std::unique_ptr<file> posix_file_system::open_read(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Opened without waiting: a FIFO put where a file was looked up would
+  // block open until someone writes to it. What was opened decides.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  // A directory opens for reading here, but is no file to read.
   struct stat st;
-  int error = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+  int error = 0;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (S_ISDIR(st.st_mode))
+    error = EISDIR;
+  else if (!S_ISREG(st.st_mode))
+    error = EINVAL;
+  else if (int flags = ::fcntl(fd, F_GETFL);
+           flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+    error = errno;
   if (error != 0) {
     ::close(fd);
     errno = error;
@@ -119,7 +148,7 @@ std::unique_ptr<file> posix_file_system::create(const std::string& path) {
 }
 
 std::unique_ptr<file> posix_file_system::create_new(const std::string& path) {
-  return open_with(path, O_RDWR | O_CREAT | O_EXCL);
+  return open_with(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
 }
 
 bool posix_file_system::rename(const std::string& from, const std::string& to) {
@@ -147,6 +176,13 @@ std::optional<entry_kind> posix_file_system::kind(const std::string& path) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return std::nullopt;
   return kind_of(st);
+}
+
+std::optional<file_identity> posix_file_system::identity(
+    const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return identity_of(st);
 }
 
 std::optional<std::vector<directory_entry>> posix_file_system::list_directory(

@@ -14,6 +14,7 @@ class posix_file_system final : public file_system {
   bool remove(const std::string& path) override;
   bool sync_directory(const std::string& dir) override;
   std::optional<entry_kind> kind(const std::string& path) override;
+  std::optional<file_identity> identity(const std::string& path) override;
   std::optional<std::vector<directory_entry>> list_directory(
       const std::string& dir) override;
 };

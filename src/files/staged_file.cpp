@@ -1,5 +1,7 @@
 #include "files/staged_file.h"
 
+#include "files/temporary_file.h"
+
 namespace qx {
 
 bool staged_file::create(file_system& files, const std::string& final_name,
@@ -7,14 +9,13 @@ bool staged_file::create(file_system& files, const std::string& final_name,
   discard();
   files_ = &files;
   final_name_ = final_name;
-  // A stale temporary file of a killed run is never reused: the next free
-  // name is taken.
-  for (int attempt = 0; attempt < 100 && !file_; ++attempt) {
-    temp_name_ = final_name + ".qx~" + std::to_string(attempt);
-    file_ = files.create_new(temp_name_);
-    if (!file_ && files.kind(temp_name_) == std::nullopt) break;
+  std::optional<temporary_file> made =
+      create_temporary(files, final_name, "", temp_name_);
+  if (!made) {
+    temp_name_.clear();  // nothing of ours to remove
+    return false;
   }
-  if (!file_) return false;
+  file_ = std::move(made->handle);
   stream_ = std::make_unique<output_stream>(*file_, buffer);
   return true;
 }

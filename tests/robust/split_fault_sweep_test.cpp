@@ -13,6 +13,7 @@
 #include "files/posix_file_system.h"
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/fixed_timezone.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
@@ -199,56 +200,19 @@ TEST_P(SplitFaultSweep, FullDiskAtEveryByteCount) {
 
 // A source that loses its tail between being measured and being read: it
 // reports more bytes than it holds.
-class shrinking_source final : public file_system {
+class shrinking_source final : public forwarding_file_system {
  public:
+  shrinking_source() : forwarding_file_system(real_) {}
   std::unique_ptr<file> open_read(const std::string& path) override {
-    std::unique_ptr<file> f = real_.open_read(path);
+    std::unique_ptr<file> f = forwarding_file_system::open_read(path);
     if (!f || path != "data.bin") return f;
     return std::make_unique<longer>(std::move(f));
   }
-  std::unique_ptr<file> create(const std::string& path) override {
-    return real_.create(path);
-  }
-  std::unique_ptr<file> create_new(const std::string& path) override {
-    return real_.create_new(path);
-  }
-  bool rename(const std::string& from, const std::string& to) override {
-    return real_.rename(from, to);
-  }
-  bool remove(const std::string& path) override { return real_.remove(path); }
-  bool sync_directory(const std::string& dir) override {
-    return real_.sync_directory(dir);
-  }
-  std::optional<entry_kind> kind(const std::string& path) override {
-    return real_.kind(path);
-  }
-  std::optional<std::vector<directory_entry>> list_directory(
-      const std::string& dir) override {
-    return real_.list_directory(dir);
-  }
 
  private:
-  struct longer final : file {
-    explicit longer(std::unique_ptr<file> f) : f_(std::move(f)) {}
-    std::int64_t read_at(std::int64_t o, void* d, std::size_t n) override {
-      return f_->read_at(o, d, n);
-    }
-    bool write(const void* d, std::size_t n) override {
-      return f_->write(d, n);
-    }
-    bool write_at(std::int64_t o, const void* d, std::size_t n) override {
-      return f_->write_at(o, d, n);
-    }
-    std::int64_t size() override { return f_->size() + 6000; }
-    bool sync() override { return f_->sync(); }
-    std::optional<std::int64_t> modification_time() override {
-      return f_->modification_time();
-    }
-    bool set_modification_time(std::int64_t s) override {
-      return f_->set_modification_time(s);
-    }
-    bool close() override { return f_->close(); }
-    std::unique_ptr<file> f_;
+  struct longer final : forwarding_file {
+    using forwarding_file::forwarding_file;
+    std::int64_t size() override { return forwarding_file::size() + 6000; }
   };
   posix_file_system real_;
 };

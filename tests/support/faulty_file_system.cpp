@@ -14,6 +14,7 @@ const char* op_name(op o) {
       "remove",
       "sync_directory",
       "kind",
+      "identity",
       "list_directory",
       "read",
       "write",
@@ -22,6 +23,8 @@ const char* op_name(op o) {
       "sync",
       "modification_time",
       "set_modification_time",
+      "file_identity",
+      "lock",
       "close",
   };
   static_assert(std::size(names) == static_cast<std::size_t>(op::close) + 1);
@@ -81,6 +84,30 @@ class faulty_file final : public file {
     std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::set_modification_time, path_)) return false;
     return checked(inner_->set_modification_time(seconds), false);
+  }
+
+  std::optional<qx::file_identity> identity() override {
+    std::lock_guard lock(files_.mutex_);
+    if (files_.should_fail(op::file_identity, path_)) return std::nullopt;
+    std::optional<qx::file_identity> id = inner_->identity();
+    if (!id) files_.mark_failed();
+    return id;
+  }
+
+  bool lock() override {
+    std::size_t logged;
+    {
+      std::lock_guard lock(files_.mutex_);
+      if (files_.should_fail(op::lock, path_)) return false;
+      logged = files_.log_.size() - 1;
+    }
+    // Waiting for the lock must not hold up the other threads' calls.
+    bool ok = inner_->lock();
+    if (!ok) {
+      std::lock_guard lock(files_.mutex_);
+      files_.log_[logged].failed = true;
+    }
+    return ok;
   }
 
   bool close() override {
@@ -235,6 +262,13 @@ std::optional<entry_kind> faulty_file_system::kind(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (should_fail(op::kind, path)) return std::nullopt;
   return inner_.kind(path);  // nothing there is an answer, not a failure
+}
+
+std::optional<file_identity> faulty_file_system::identity(
+    const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (should_fail(op::identity, path)) return std::nullopt;
+  return inner_.identity(path);  // nothing there is an answer, not a failure
 }
 
 std::optional<std::vector<directory_entry>> faulty_file_system::list_directory(

@@ -21,6 +21,7 @@ enum class op {
   remove,
   sync_directory,
   kind,
+  identity,
   list_directory,
   read,
   write,
@@ -29,6 +30,8 @@ enum class op {
   sync,
   modification_time,
   set_modification_time,
+  file_identity,
+  lock,
   close,
 };
 
@@ -100,6 +103,7 @@ class faulty_file_system final : public file_system {
   bool remove(const std::string& path) override;
   bool sync_directory(const std::string& dir) override;
   std::optional<entry_kind> kind(const std::string& path) override;
+  std::optional<file_identity> identity(const std::string& path) override;
   std::optional<std::vector<directory_entry>> list_directory(
       const std::string& dir) override;
 
