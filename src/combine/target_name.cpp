@@ -22,7 +22,7 @@ std::string target_name_of(const std::string& header_name,
   if (target.empty()) target = reduced(parts_base_name);
   if (target.empty()) target = "_";
   if (upload_name.empty()) return target;
-  if (names_directory(upload_name)) return upload_name + target;
+  if (names_directory(upload_name)) return in_directory(upload_name, target);
   return upload_name;
 }
 

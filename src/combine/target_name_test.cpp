@@ -16,7 +16,9 @@ TEST(TargetName, ReducedNamePlacedByUploadName) {
       {"../../etc/passwd", "", "passwd"},
       {"..", "", "parts"},
       {"demo.txt", "out/", "out/demo.txt"},
-      {"demo.txt", "c:\\up\\", "c:\\up\\demo.txt"},
+      // A trailing "\" marks a directory, written "/" on this system.
+      {"demo.txt", "c:\\up\\", "c:\\up/demo.txt"},
+      {"demo.txt", "out\\", "out/demo.txt"},
       {"demo.txt", "renamed.dat", "renamed.dat"},
   };
   for (const auto& c : cases)

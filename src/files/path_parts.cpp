@@ -52,4 +52,13 @@ path_parts split_path_uncut(std::string_view path) {
   return split(path, {no_cut, no_cut, no_cut, no_cut});
 }
 
+std::string in_directory(std::string_view dir, std::string_view name) {
+  std::string path(dir);
+#if !defined(_WIN32)
+  if (!path.empty() && path.back() == '\\') path.back() = '/';
+#endif
+  path += name;
+  return path;
+}
+
 }  // namespace qx

@@ -37,4 +37,10 @@ inline bool names_directory(std::string_view name) {
   return !name.empty() && (name.back() == '\\' || name.back() == '/');
 }
 
+/// The path of name inside the directory dir (a name for which
+/// names_directory holds). Where the system does not take "\" for a
+/// separator, a trailing "\" is written as "/", so that "out\" means the
+/// directory out there too.
+std::string in_directory(std::string_view dir, std::string_view name);
+
 }  // namespace qx

@@ -40,13 +40,13 @@ std::string output_name(const settings& s, const std::string& base, char letter,
   const std::string& upload = s.upload_name;
   if (s.has(OPT_UPLOAD_SINGLE)) {
     if (upload.empty()) return base + ".upl";
-    if (names_directory(upload)) return upload + base + ".upl";
+    if (names_directory(upload)) return in_directory(upload, base + ".upl");
     return upload;
   }
   char suffix[8];
   std::snprintf(suffix, sizeof suffix, ".%c%02x", letter, j & 0xFFu);
   if (upload.empty()) return base + suffix;
-  if (names_directory(upload)) return upload + base + suffix;
+  if (names_directory(upload)) return in_directory(upload, base + suffix);
   return upload + suffix;
 }
 
