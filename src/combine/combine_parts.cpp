@@ -19,6 +19,12 @@ namespace {
 
 constexpr std::size_t copy_block = 1 << 18;
 
+// Whether a header that passed its CRC names a set that can be read: the
+// data sizes follow from a split size above 0 and a count of 1 to 255.
+bool names_usable_set(const part_header& h) {
+  return h.part_count >= 1 && h.part_count <= 255 && h.split_size > 0;
+}
+
 class part_combiner {
  public:
   part_combiner(run_state& run, const part_set_location& location)
@@ -162,14 +168,13 @@ class part_combiner {
     if (k == 1) {
       // A header that passes its CRC but names no usable set is refused
       // like a damaged one, and the part stays.
-      if (header_.part_count == 0 || header_.part_count > 255 ||
-          header_.split_size <= 0)
-        stop(105, found_.shown_path, 13);
+      if (!names_usable_set(header_)) stop(105, found_.shown_path, 13);
       part_count_ = header_.part_count;
       reference_ = header_;
       timestamp_text_ = header_.timestamp_text;
       start_output(header_.file_name);
-    } else if (header_.part_number != k || header_.part_count != part_count_ ||
+    } else if (!names_usable_set(header_) || header_.part_number != k ||
+               header_.part_count != part_count_ ||
                header_.file_name != reference_.file_name ||
                header_.timestamp_text != reference_.timestamp_text ||
                header_.split_size != reference_.split_size ||
@@ -178,6 +183,9 @@ class part_combiner {
       return;
     }
 
+    // A usable header equal to the reference: the split size is above 0.
+    // Behind an old-style first part, whose reference holds no sizes, no
+    // new-style part gets here.
     std::int64_t size = reference_.split_size;
     if (k == part_count_) {
       std::int64_t rest = reference_.total_length % reference_.split_size;

@@ -173,6 +173,15 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
        {{"data.b01", forged_first(6000, -5, 1)}},
        12,
        {}},
+      // Behind an old-style first part a new-style part is held to the
+      // rules of a first part too: a split size of 0 is no part of the set.
+      // Its header has no name and no time line, as the old style has none.
+      {"old style, then new style with split size 0",
+       {{"data.b01", old_ref.old_style(1)},
+        {"data.b02", reference_new_part(">QX<\n02\n02\n0\n0\n", "12345",
+                                        reference_crc32("12345"))}},
+       12,
+       {"data.b01"}},
       {"valid CRC, 255 parts announced",
        {{"data.b01", forged_first(6000, 12000, 255)}},
        12,
