@@ -3,14 +3,18 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "combine/companions.h"
 #include "combine/part_lookup.h"
 #include "combine/part_status.h"
 #include "combine/target_name.h"
 #include "files/filetime.h"
+#include "files/identity.h"
 #include "files/path_parts.h"
 #include "files/streams.h"
+#include "files/temporary_file.h"
 #include "format/crc.h"
 #include "format/part_reader.h"
 
@@ -18,6 +22,10 @@ namespace qx {
 namespace {
 
 constexpr std::size_t copy_block = 1 << 18;
+
+// How often part 1 is looked up again when another run changed the set
+// while this one waited for it.
+constexpr int lock_attempts = 10;
 
 // Whether a header that passed its CRC names a set that can be read: the
 // data sizes follow from a split size above 0 and a count of 1 to 255.
@@ -51,11 +59,19 @@ class part_combiner {
     part_status_[k] = status;
   }
 
+  // Part 1 stays open to the end of the run: it holds the set's lock.
+  void close_part(unsigned k) {
+    if (k == 1 && part_file_)
+      set_lock_ = std::move(part_file_);
+    else
+      part_file_.reset();
+  }
+
   // A damaged or foreign part goes at once, unless keep mode holds it.
   void discard(unsigned k, std::uint8_t status) {
     mark(k, status);
-    part_file_.reset();
-    if (!keep()) run_.files.remove(found_.open_path);
+    close_part(k);
+    if (!keep()) remove_if_same(run_.files, found_.open_path, found_ids_[k]);
   }
 
   [[noreturn]] void stop(int message, const std::string& arg, int code) {
@@ -76,17 +92,32 @@ class part_combiner {
     stop(message, arg, code);
   }
 
+  // Opens part k as it is found now. Part 1 is locked for the whole run, so
+  // that a second combine of the set waits for this one; once it holds the
+  // lock, it takes up the set as this one left it.
+  bool open_part(unsigned k) {
+    for (int attempt = 0; attempt < lock_attempts; ++attempt) {
+      std::optional<found_file> found = find_part(run_.files, location_, k);
+      if (!found) return false;
+      part_file_ = run_.files.open_read(found->open_path);
+      if (!part_file_) return false;
+      found_ = *found;
+      found_parts_[k] = found_;
+      found_ids_[k] = part_file_->identity();
+      if (k != 1 || !part_file_->lock() ||
+          still_names(run_.files, found_.open_path, found_ids_[k]))
+        return true;
+    }
+    return true;
+  }
+
   void take_part(unsigned k) {
     part_status_[k] = PART_OK;
-    std::optional<found_file> found = find_part(run_.files, location_, k);
-    if (found) part_file_ = run_.files.open_read(found->open_path);
-    if (!found || !part_file_) {
+    if (!open_part(k)) {
       if (k == 1) stop(100, location_.shown_base + upper_part_suffix(1), 1);
       mark(k, PART_MISSING);
       return;
     }
-    found_ = *found;
-    found_parts_[k] = found_.open_path;
     input_stream in(*part_file_, part_buffer_);
 
     switch (read_part_style(in)) {
@@ -102,7 +133,7 @@ class part_combiner {
         take_new_part(in, k);
         break;
     }
-    part_file_.reset();
+    close_part(k);
   }
 
   // A part that cannot be read is not known to be bad: it is listed for
@@ -112,7 +143,7 @@ class part_combiner {
     if (k == 1 && temp_name_.empty())
       stop(100, location_.shown_base + upper_part_suffix(1), 1);
     mark(k, PART_MISSING);
-    part_file_.reset();
+    close_part(k);
     return true;
   }
 
@@ -230,31 +261,30 @@ class part_combiner {
   void start_output(const std::string& header_name) {
     target_name_ = target_name_of(header_name, location_.shown_base,
                                   run_.settings.upload_name);
-    temp_name_ = temporary_name_of(target_name_);
-    if (run_.settings.has(OPT_SAMEDIR)) temp_name_ = parts_dir_ + temp_name_;
-    // Whatever has the temporary name is replaced; a symbolic link there
-    // is removed, never followed to a file elsewhere.
-    run_.files.remove(temp_name_);
-    temp_file_ = run_.files.create_new(temp_name_);
-    if (!temp_file_) {
-      std::string name = temp_name_;
-      temp_name_.clear();
-      stop(106, name, 7);
+    target_path_ = target_name_;
+    std::string temp = temporary_name_of(target_name_);
+    if (run_.settings.has(OPT_SAMEDIR)) {
+      target_path_ = parts_dir_ + target_path_;
+      temp = parts_dir_ + temp;
     }
+    // The temporary file is one this run creates: a file that has its name
+    // already, a link there or another run's temporary file, stays as it
+    // is, and a free name beside it is taken.
+    std::string tried;
+    std::optional<temporary_file> made =
+        create_temporary(run_.files, target_path_, temp, tried);
+    if (!made) stop(106, tried, 7);
+    temp_name_ = made->name;
+    temp_file_ = std::move(made->handle);
     temp_out_ = std::make_unique<output_stream>(*temp_file_, temp_buffer_);
     run_.messages.msg_arg1 = found_.shown_path;
     run_.show_message(107);
   }
 
   [[noreturn]] void finish() {
-    // Everything written reaches the disk before the file takes its name.
     bool written_ok = temp_out_->flush();
     temp_out_.reset();
-    written_ok = written_ok && temp_file_->sync();
-    written_ok = temp_file_->close() && written_ok;
-    temp_file_.reset();
     if (!written_ok) stop_dropping_temp(106, temp_name_, 7);
-
     if (part_status_[0]) report_failure();
 
     // The whole-file CRC is checked while every part is still there.
@@ -263,11 +293,25 @@ class part_combiner {
       run_.show_message(108);
       run_.end_run(14);
     }
+
+    // The time is set on the file this run wrote, and reaches the disk with
+    // its data before the file takes its name.
+    if (!run_.settings.has(OPT_NODATE) &&
+        set_filetime(*temp_file_, dos_time_, timestamp_text_) !=
+            filetime_result::ok) {
+      run_.messages.msg_arg1 = target_path_;
+      run_.show_message(201);
+    }
+    rebuilt_id_ = temp_file_->identity();
+    written_ok = temp_file_->sync();
+    written_ok = temp_file_->close() && written_ok;
+    temp_file_.reset();
+    if (!written_ok) stop_dropping_temp(106, temp_name_, 7);
     finish_file();
   }
 
   [[noreturn]] void report_failure() {
-    run_.files.remove(temp_name_);
+    drop_temp();
     run_.messages.msg_arg1 = target_name_;
     run_.show_message(110);
     show_part_list(run_, part_status_, part_count_);
@@ -276,54 +320,65 @@ class part_combiner {
   }
 
   [[noreturn]] void finish_file() {
-    if (run_.settings.has(OPT_SAMEDIR))
-      target_name_ = parts_dir_ + target_name_;
     // The rename replaces a file of the target name in one step, so that
     // at every moment either the old file or the complete new one is there.
-    if (!run_.files.rename(temp_name_, target_name_))
-      stop_dropping_temp(15, target_name_, 7);
+    if (!run_.files.rename(temp_name_, target_path_))
+      stop_dropping_temp(15, target_path_, 7);
     temp_name_.clear();
-    path_parts target = split_path_uncut(target_name_);
+    path_parts target = split_path_uncut(target_path_);
     // The parts go only once the new name is on the disk: after a power
     // loss there must be the parts or the file, never neither.
     const bool name_stored =
         run_.files.sync_directory(target.drive + target.dir);
 
-    if (!run_.settings.has(OPT_NODATE) &&
-        set_filetime(run_.files, target_name_, dos_time_, timestamp_text_) !=
-            filetime_result::ok) {
-      run_.messages.msg_arg1 = target_name_;
-      run_.show_message(201);
-    }
-    if (keep()) move_first_companion(run_.files, location_, target_name_);
+    std::vector<std::string> not_erased;
+    if (keep())
+      move_first_companion(run_.files, location_, target_path_, rebuilt_id_);
     for (unsigned j = 1; j <= part_count_ && name_stored; ++j) {
-      // A part whose name the rebuilt file took is the rebuilt file now.
-      if (found_parts_[j] != target_name_) run_.files.remove(found_parts_[j]);
-      if (keep()) remove_companion(run_.files, location_, j);
+      // A part whose name the rebuilt file took is the rebuilt file now, and
+      // a file that took a part's name meanwhile is not the part.
+      if (remove_if_same(run_.files, found_parts_[j].open_path,
+                         found_ids_[j]) == removal::failed)
+        not_erased.push_back(found_parts_[j].shown_path);
+      if (keep()) remove_companion(run_.files, location_, j, rebuilt_id_);
     }
-    run_.messages.msg_arg1 = target_name_;
+    run_.messages.msg_arg1 = target_path_;
     run_.messages.msg_arg2 = std::to_string(written_);
     run_.show_message(109);
-    run_.end_run(0);
+    if (!name_stored) {
+      run_.messages.msg_arg1 = target_path_;
+      run_.show_message(114);
+      run_.end_run(15);
+    }
+    for (const std::string& part : not_erased) {
+      run_.messages.msg_arg1 = part;
+      run_.show_message(113);
+    }
+    run_.end_run(not_erased.empty() ? 0 : 15);
   }
 
   run_state& run_;
   part_set_location location_;
   std::string parts_dir_;
   part_status_table part_status_{};
-  std::array<std::string, 256> found_parts_;
+  // Every part as it was found and opened, by number.
+  std::array<found_file, 256> found_parts_;
+  std::array<std::optional<file_identity>, 256> found_ids_;
   unsigned part_count_ = 0;
   part_header header_;
   part_header reference_;
   std::string timestamp_text_;
   std::uint32_t dos_time_ = 0;
-  std::string target_name_;
+  std::string target_name_;  // as the failure report names it
+  std::string target_path_;  // where the file is rebuilt
   std::string temp_name_;
   std::unique_ptr<file> temp_file_;
+  std::optional<file_identity> rebuilt_id_;
   page_buffer part_buffer_{stream_buffer_size};
   page_buffer temp_buffer_{stream_buffer_size};
   std::unique_ptr<output_stream> temp_out_;
   std::unique_ptr<file> part_file_;
+  std::unique_ptr<file> set_lock_;  // part 1, open to the end
   found_file found_;
   std::uint32_t whole_crc_ = 0;  // finished CRC-32 of the data so far
   std::uint32_t last_whole_crc_ = 0;

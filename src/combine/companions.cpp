@@ -1,6 +1,7 @@
 #include "combine/companions.h"
 
 #include "combine/part_lookup.h"
+#include "files/identity.h"
 #include "files/path_parts.h"
 
 namespace qx {
@@ -16,20 +17,21 @@ part_set_location companion_base(const part_set_location& parts) {
 }  // namespace
 
 void move_first_companion(file_system& files, const part_set_location& parts,
-                          const std::string& target_name) {
+                          const std::string& target_name,
+                          const std::optional<file_identity>& rebuilt) {
   std::optional<found_file> companion =
       find_set_file(files, companion_base(parts), ".b01", ".B01");
-  if (!companion) return;
+  if (!companion || still_names(files, companion->open_path, rebuilt)) return;
   path_parts target = split_path_uncut(target_name);
   files.rename(companion->open_path,
                target.drive + target.dir + "." + target.name + target.ext);
 }
 
 void remove_companion(file_system& files, const part_set_location& parts,
-                      unsigned k) {
-  if (std::optional<found_file> companion =
-          find_set_file(files, companion_base(parts), lower_part_suffix(k),
-                        upper_part_suffix(k)))
+                      unsigned k, const std::optional<file_identity>& rebuilt) {
+  std::optional<found_file> companion = find_set_file(
+      files, companion_base(parts), lower_part_suffix(k), upper_part_suffix(k));
+  if (companion && !still_names(files, companion->open_path, rebuilt))
     files.remove(companion->open_path);
 }
 

@@ -134,14 +134,11 @@ filetime_result get_filetime(file_system& files, const std::string& path,
   return filetime_result::ok;
 }
 
-filetime_result set_filetime(file_system& files, const std::string& path,
-                             std::uint32_t packed, std::string_view text) {
-  std::unique_ptr<file> f = files.open_read(path);
-  if (!f) return filetime_result::cannot_open;
+filetime_result set_filetime(file& f, std::uint32_t packed,
+                             std::string_view text) {
   std::optional<std::int64_t> seconds =
       unix_from_dos_time(packed_from_timestamp_text(text, packed));
-  bool ok = !seconds || f->set_modification_time(*seconds);
-  ok = f->close() && ok;
+  bool ok = !seconds || f.set_modification_time(*seconds);
   return ok ? filetime_result::ok : filetime_result::failed;
 }
 

@@ -46,11 +46,10 @@ enum class filetime_result { ok, cannot_open, failed };
 filetime_result get_filetime(file_system& files, const std::string& path,
                              std::string& text, std::uint32_t& packed);
 
-/// Sets a file's modification time from text (when not empty) or packed.
-/// A value that names no real date leaves the time as it is and is ok.
-/// failed: setting the time or closing the file failed. cannot_open and
-/// failed both call for message 201.
-filetime_result set_filetime(file_system& files, const std::string& path,
-                             std::uint32_t packed, std::string_view text);
+/// Sets an open file's modification time from text (when not empty) or
+/// packed. A value that names no real date leaves the time as it is and is
+/// ok; failed when setting the time failed (message 201 is due).
+filetime_result set_filetime(file& f, std::uint32_t packed,
+                             std::string_view text);
 
 }  // namespace qx

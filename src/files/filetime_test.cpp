@@ -198,6 +198,14 @@ TEST_F(FileTime, GetLeavesTextAndValueOnFailure) {
   EXPECT_EQ(filetime_result::ok, get_filetime(files, "a.txt", text, packed));
 }
 
+// Sets the time of the file path names through an open file.
+filetime_result set_filetime_of(file_system& files, const std::string& path,
+                                std::uint32_t packed, std::string_view text) {
+  std::unique_ptr<file> f = files.open_read(path);
+  EXPECT_NE(nullptr, f) << path;
+  return f ? set_filetime(*f, packed, text) : filetime_result::cannot_open;
+}
+
 TEST_F(FileTime, SetGivesTheFileTheTimeOfTextOrValue) {
   scratch_dir scratch;
   write_file("a.txt", "contents");
@@ -216,7 +224,7 @@ TEST_F(FileTime, SetGivesTheFileTheTimeOfTextOrValue) {
   for (const row& r : rows) {
     set_mtime("a.txt", 1234567890);
     ASSERT_EQ(filetime_result::ok,
-              set_filetime(files, "a.txt", r.packed, r.text));
+              set_filetime_of(files, "a.txt", r.packed, r.text));
     EXPECT_EQ(r.mtime, get_mtime("a.txt")) << r.text;
   }
   EXPECT_EQ("contents", read_file("a.txt"));
@@ -235,32 +243,19 @@ TEST_F(FileTime, SetKeepsTheTimeForAValueThatNamesNoDate) {
                                     "2000"};
   for (std::string_view text : texts) {
     set_mtime("a.txt", 1234567890);
-    EXPECT_EQ(filetime_result::ok, set_filetime(files, "a.txt", 0, text));
+    EXPECT_EQ(filetime_result::ok, set_filetime_of(files, "a.txt", 0, text));
     EXPECT_EQ(1234567890, get_mtime("a.txt")) << text;
   }
 }
 
-TEST_F(FileTime, SetReportsEveryFailure) {
+TEST_F(FileTime, SetReportsAFailure) {
   scratch_dir scratch;
   write_file("a.txt", "contents");
   posix_file_system real;
   faulty_file_system files(real);
-  EXPECT_EQ(filetime_result::cannot_open,
-            set_filetime(files, "missing", 0, "20000224140736"));
-  struct row {
-    op failing;
-    filetime_result result;
-  };
-  const row rows[] = {
-      {op::open_read, filetime_result::cannot_open},
-      {op::set_modification_time, filetime_result::failed},
-      {op::close, filetime_result::failed},
-  };
-  for (const row& r : rows) {
-    files.fail_nth({r.failing}, 1);
-    EXPECT_EQ(r.result, set_filetime(files, "a.txt", 0, "20000224140736"))
-        << testing::op_name(r.failing);
-  }
+  files.fail_nth({op::set_modification_time}, 1);
+  EXPECT_EQ(filetime_result::failed,
+            set_filetime_of(files, "a.txt", 0, "20000224140736"));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // Every file operation of a combine fails in turn: the run ends with its
 // promised message and code and every part still there as it was, or with
-// exit 0 and the file complete under its name; never with a part lost and
-// no file, and never with part of a file under the target name.
+// the file complete under its name (exit 0, or 15 when parts that could not
+// be erased stay); never with a part lost and no file, and never with part
+// of a file under the target name.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +58,18 @@ const combine_case cases[] = {
 
 bool shows(const std::vector<int>& shown, int n) {
   return std::find(shown.begin(), shown.end(), n) != shown.end();
+}
+
+// The names that shell-mode lines of message n carry in quotes.
+std::set<std::string> named_by(const std::string& output, int n) {
+  std::set<std::string> names;
+  const std::string prefix = "[QX]:" + std::to_string(n) + " \"";
+  std::istringstream lines(output);
+  std::string line;
+  while (std::getline(lines, line))
+    if (line.rfind(prefix, 0) == 0 && line.back() == '"')
+      names.insert(line.substr(prefix.size(), line.size() - prefix.size() - 1));
+  return names;
 }
 
 class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
@@ -109,20 +124,23 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
     const std::string& target = GetParam().target;
     EXPECT_TRUE(!file_exists(GetParam().temporary) || remove_failed);
 
-    if (r.exit_code == 0) {
-      EXPECT_EQ(109, last);
+    if (r.exit_code == 0 || r.exit_code == 15) {
+      EXPECT_TRUE(shows(shown, 109));
       ASSERT_TRUE(file_exists(target));
       EXPECT_TRUE(ref_.source == read_file(target)) << target << " incomplete";
       if (!shows(shown, 201) && GetParam().options.empty()) {
         EXPECT_EQ(march_2000, get_mtime(target));
       }
-      // The parts go only once the file's name is on the disk, and a part
-      // that could not be deleted is not reported.
-      if (failed_any(files_, op::sync_directory)) {
+      // The parts go only once the file's name is on the disk (message 114
+      // when it cannot be made so), and a part that stays is named (113).
+      if (shows(shown, 114)) {
         EXPECT_EQ(3, parts_left);
-      } else if (!remove_failed) {
-        EXPECT_EQ(0, parts_left);
+      } else {
+        const std::set<std::string> named = named_by(r.output, 113);
+        for (const auto& [name, bytes] : start)
+          EXPECT_EQ(named.count(name) != 0, left.count(name) != 0) << name;
       }
+      EXPECT_EQ(r.exit_code == 0, last == 109) << r.output;
       return;
     }
     EXPECT_EQ(3, parts_left) << "exit " << r.exit_code << " lost a part";

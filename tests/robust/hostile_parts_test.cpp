@@ -205,18 +205,23 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
   }
 }
 
+// A link under the temporary name stays as it is, and is neither followed
+// nor removed; a link under the target name is replaced, not followed.
 TEST_F(HostileParts, LinksUnderTheTemporaryAndTargetNamesAreNotFollowed) {
   for (const auto& [name, bytes] : two_parts("data.bin"))
     write_file(name, bytes);
   ASSERT_EQ(0, ::symlink("../x", "data.$in"));
   ASSERT_EQ(0, ::symlink("../passwd", "data.bin"));
   EXPECT_EQ(0, run_in_process({"data.b01", "-q"}).exit_code);
-  EXPECT_EQ((names{"data.bin"}), tree());
+  EXPECT_EQ((names{"data.$in", "data.bin", "out"}), list_files());
   struct stat st;
   ASSERT_EQ(0, ::lstat("data.bin", &st));
   EXPECT_TRUE(S_ISREG(st.st_mode));
   EXPECT_EQ(data, read_file("data.bin"));
+  ASSERT_EQ(0, ::lstat("data.$in", &st));
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
   std::filesystem::remove("data.bin");
+  std::filesystem::remove("data.$in");
 }
 
 }  // namespace
