@@ -97,8 +97,8 @@ TEST(ManPages, EveryOptionAndExitCodeHasItsParagraph) {
       "-lc", "-+", "-r", "-o", "-t", "-nd", "-dp", "-q", "-sh", "-w", "--help",
       "--version",
       // The environment and every exit code.
-      "QX_G", "0", "1", "2", "3", "4", "6", "7", "8", "9", "10", "11", "12",
-      "13", "14"};
+      "QX_G", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11",
+      "12", "13", "14", "15"};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.language);
     std::set<std::string> tags = paragraph_tags(page.path);
