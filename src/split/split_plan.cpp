@@ -25,6 +25,8 @@ void read_send_template(run_state& run, split_job& job) {
   std::optional<std::string> path = find_existing(run.files, name);
   std::unique_ptr<file> f = path ? run.files.open_read(*path) : nullptr;
   if (!f) run.fail(6, name, 1);
+  job.send_template_identity = f->identity();
+  if (!job.send_template_identity) run.fail(6, name, 1);
   char raw[template_limit];
   std::size_t got = 0;
   while (got < template_limit) {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "control/range.h"
@@ -52,6 +53,9 @@ struct split_job {
   std::string timestamp_text;
   std::uint32_t source_dostime = 0;
   std::string send_template;
+  /// The -sf template file as it was read, when there is one: an output
+  /// must never replace it.
+  std::optional<file_identity> send_template_identity;
   std::unique_ptr<file> source;
   split_plan plan;
 };

@@ -3,13 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "files/posix_file_system.h"
 #include "support/console_text.h"
+#include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -153,36 +156,83 @@ TEST_F(SplitRefusals, ASourceThatCannotBeReadEndsTheRun) {
     EXPECT_EQ(std::string::npos, name.find("qx~")) << name;
 }
 
-TEST_F(SplitRefusals, AnOutputNamedLikeItsSourceIsRefused) {
-  // Moving such an output into place would replace the source.
+TEST_F(SplitRefusals, AnInputWhoseIdentityCannotBeToldEndsTheRun) {
+  // Without it no output can be told apart from the source or the template.
+  write_file("data.bin", std::string(30000, 'd'));
+  write_file("cmd.txt", "s %n");
   struct {
-    std::string source;
-    std::vector<std::string> options;
-    std::string output;  // the output refused
-    names left;          // what the run leaves besides the source
+    std::vector<std::string> args;
+    std::string messages;  // behind the banner
   } cases[] = {
-      {"x.u01", {"-b"}, "x.u01", {}},
-      {"x.dat", {"-u", "x.dat"}, "x.dat", {}},
-      {"x.upl", {"-u"}, "x.upl", {}},
-      {"./x.u02", {"-u2"}, "x.u02", {"x.u01"}},
-      {"x.b02", {}, "x.b02", {"x.b01"}},
+      {{"data.bin", "-3", "-sh"},
+       "[QX]:11 \"data.bin\"\n[QX]:13 03 10000\n[QX]:5 \"data.bin\"\n"
+       "[QX]:0 1\n\n"},
+      {{"data.bin", "-3", "-sh", "-sf", "cmd.txt"},
+       "[QX]:6 \"cmd.txt\"\n[QX]:0 1\n\n"},
   };
-  const std::string data(30000, 'x');
   for (const auto& c : cases) {
-    scratch_dir inner;
-    write_file(c.source, data);
-    std::vector<std::string> args{c.source, "-3", "-sh"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
+    posix_file_system real;
+    faulty_file_system files(real);
+    files.fail_nth({op::file_identity}, 1);
+    run_result r = run_in_process(c.args, false, 0, &files);
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ(banner_shell + c.messages, r.output);
+    EXPECT_EQ((names{"cmd.txt", "data.bin"}), list_files());
+  }
+}
+
+TEST_F(SplitRefusals, AnOutputThatIsTheSourceOrTheTemplateIsRefused) {
+  // Moving such an output into place would replace the file the run reads,
+  // whatever name, spelling or link reaches it.
+  auto lay_out = [] {
+    for (const auto& name : list_files()) std::filesystem::remove(name);
+    write_file("x.dat", patterned(30000, 1));
+    write_file("x.b02", patterned(30000, 2));
+    write_file("x.u01", patterned(30000, 3));
+    write_file("x.u02", patterned(30000, 4));
+    write_file("x.upl", patterned(30000, 5));
+    write_file("cmd.txt", "s %n");
+    ::link("x.dat", "hard.upl");
+    ::symlink(".", "here");
+  };
+  lay_out();
+  const std::string here = dir_.path();
+  const std::string leaf = here.substr(here.rfind('/') + 1);
+  struct {
+    std::vector<std::string> args;  // behind the source and "-3 -sh"
+    std::string refused;
+  } cases[] = {
+      {{"x.b02"}, "x.b02"},
+      {{"x.u01", "-b"}, "x.u01"},
+      {{"x.upl", "-u"}, "x.upl"},
+      {{"x.dat", "-u", "./x.dat"}, "./x.dat"},
+      {{"./x.u02", "-u2"}, "x.u02"},
+      {{here + "/x.b02"}, "x.b02"},
+      {{"../" + leaf + "/x.b02"}, "x.b02"},
+      {{"x.dat", "-u", "../" + leaf + "/x.dat"}, "../" + leaf + "/x.dat"},
+      {{"x.u02", "-u2", "here/"}, "here/x.u02"},
+      {{"x.upl", "-u", "here/"}, "here/x.upl"},
+      {{"x.dat", "-u", "hard.upl"}, "hard.upl"},
+      {{"x.dat", "-sf", "cmd.txt", "-u", "cmd.txt"}, "cmd.txt"},
+      {{"x.dat", "-sf", "x.u02"}, "x.u02"},
+  };
+  const std::map<std::string, std::string> before = snapshot();
+  const names listed = list_files();
+  ASSERT_EQ(8u, listed.size());
+  for (const auto& c : cases) {
+    lay_out();
+    std::vector<std::string> args = c.args;
+    const std::string shown = args[0];
+    args.insert(args.begin() + 1, {"-3", "-sh"});
     run_result r = run_in_process(args);
-    EXPECT_EQ(7, r.exit_code) << c.source;
-    EXPECT_NE(std::string::npos,
-              r.output.find("[QX]:15 \"" + c.output + "\"\n[QX]:0 7\n"))
-        << r.output;
-    EXPECT_EQ(data, read_file(c.source));
-    names expected = c.left;
-    expected.push_back(c.source.substr(c.source.rfind('/') + 1));
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(expected, list_files()) << c.source;
+    EXPECT_EQ(7, r.exit_code) << shown;
+    EXPECT_EQ(banner_shell + "[QX]:11 \"" + shown + "\"\n" +
+                  (shown.size() > 30 ? "[QX]:12 \n" : "") +
+                  "[QX]:13 03 10000\n[QX]:15 \"" + c.refused +
+                  "\"\n[QX]:0 7\n\n",
+              r.output);
+    EXPECT_EQ(listed, list_files()) << shown;
+    EXPECT_TRUE(before == snapshot()) << shown << ": a file changed";
   }
 }
 
