@@ -45,6 +45,14 @@ bool part_selected(const run_state& run, unsigned j) {
   return !run.settings.has(OPT_RANGE) || run.part_wanted[j];
 }
 
+// The last part the run writes: the highest selected part that exists, as
+// a range may reach past the count ("-r 2,9" of five parts).
+unsigned last_written_part(const run_state& run, const split_plan& plan) {
+  auto j = static_cast<unsigned>(plan.part_count);
+  while (j > 1 && !part_selected(run, j)) --j;
+  return j;
+}
+
 // An output that is the source or the -sf template, under whatever name,
 // link or spelling reaches it, would replace that file when it is moved
 // into place ("qx x.b02 -2", "qx x.dat -u here/x.dat" with here a link to
@@ -86,7 +94,8 @@ struct split_failure {
 // What the threads of one split share. The running CRC and the failure
 // are touched only by the thread whose turn it is.
 struct split_shared {
-  explicit split_shared(unsigned last) : sequence(last) {}
+  explicit split_shared(unsigned last_part)
+      : last(last_part), sequence(last_part) {}
 
   void note_unexpected(std::exception_ptr e) {
     {
@@ -96,6 +105,7 @@ struct split_shared {
     sequence.stop();
   }
 
+  const unsigned last;  // the last part written
   part_sequence sequence;
   std::uint32_t whole_crc = 0;  // finished CRC-32 of the finished parts
   std::optional<split_failure> failure;
@@ -289,8 +299,7 @@ class part_writer {
     }
 
     if (out.failed()) output_failed();
-    const bool close =
-        !single_ || j == static_cast<unsigned>(plan_.last_wanted) || last;
+    const bool close = !single_ || j == shared_.last;
     if (close && !out_.commit()) output_failed();
   }
 
@@ -350,8 +359,7 @@ void report(run_state& run, const split_job& job) {
 void write_parts(run_state& run, split_job& job) {
   const split_plan& plan = job.plan;
   const settings& s = run.settings;
-  const auto last = static_cast<unsigned>(s.has(OPT_RANGE) ? plan.last_wanted
-                                                           : plan.part_count);
+  const unsigned last = last_written_part(run, plan);
   refuse_outputs_that_are_inputs(run, job, last);
   const std::uint32_t now_dostime =
       s.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
