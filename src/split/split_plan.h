@@ -44,6 +44,7 @@ plan_outcome compute_plan(std::int64_t file_length, std::int32_t split_param,
 
 /// The source of a split as planning resolves it, and its plan.
 struct split_job {
+  std::string argument;     // as the command line gives it
   std::string source_path;  // as messages show it
   std::string open_path;    // as it is opened
   /// After planning, name is the part base name and ext the reduced

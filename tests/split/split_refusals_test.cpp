@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -233,6 +234,85 @@ TEST_F(SplitRefusals, AnOutputThatIsTheSourceOrTheTemplateIsRefused) {
               r.output);
     EXPECT_EQ(listed, list_files()) << shown;
     EXPECT_TRUE(before == snapshot()) << shown << ": a file changed";
+  }
+}
+
+TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
+  // Splitting "name.b02" would write a new name.b01 over the part 1 that
+  // came with it. Only a later part's name and a part's header together
+  // make a source a part; anything else is split as before.
+  const reference_set received{patterned(30000, 11), 10000, "name.dat",
+                               "20000310120000", 0};
+  const reference_set old_set{patterned(30000, 12), 10000, "data.dat", "",
+                              0x286A6000};
+  std::string bad_crc = received.new_style(2);
+  bad_crc[bad_crc.find("\n30000\n") + 5] = '1';  // the total length
+  std::string implausible = "ie" + std::string(1, '\0') + "\x01" +
+                            patterned(29996, 13);  // a count of 0
+  auto lay_out = [&] {
+    write_file("name.b01", received.new_style(1));
+    write_file("name.b02", received.new_style(2));
+    write_file("Data.B03", old_set.old_style(3));
+    write_file("x.b02", patterned(30000, 14));
+    write_file("bad.b02", bad_crc);
+    write_file("p.b00", received.new_style(2));
+    write_file("old.b04", implausible);
+    write_file("x.b1f", "a text that is no part\n");
+  };
+  struct {
+    std::vector<std::string> args;
+    std::string part, first;  // messages' names of the part and of part 1
+    names made;               // what a split writes
+  } cases[] = {
+      {{"name.b02"}, "name.b02", "name.b01", {}},
+      {{"data.b03"}, "data.b03", "Data.b01", {}},
+      {{"./Data.B03", "-o", "-u2", "out"}, "./Data.B03", "./Data.b01", {}},
+      {{"name.b02", "-3", "-u", "name.b01"}, "name.b02", "name.b01", {}},
+      {{"x.b02", "-3", "-b"}, "", "", {"x.u01", "x.u02", "x.u03"}},
+      {{"bad.b02", "-2", "-b"}, "", "", {"bad.u01", "bad.u02"}},
+      {{"p.b00", "-2", "-b"}, "", "", {"p.u01", "p.u02"}},
+      {{"old.b04", "-3", "-b"}, "", "", {"old.u01", "old.u02", "old.u03"}},
+      {{"x.b1f"}, "", "", {"x.upl"}},
+  };
+  for (const auto& c : cases) {
+    scratch_dir inner;
+    lay_out();
+    const std::map<std::string, std::string> before = snapshot();
+    const names listed = list_files();
+    if (c.part.empty()) {
+      run_result r = run_in_process(c.args);
+      EXPECT_EQ(0, r.exit_code) << c.args[0] << "\n" << r.output;
+      names expected = listed;
+      expected.insert(expected.end(), c.made.begin(), c.made.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(expected, list_files());
+      EXPECT_TRUE(before.at(c.args[0]) == read_file(c.args[0])) << c.args[0];
+      continue;
+    }
+    struct {
+      bool english, shell;
+      std::string console;
+    } modes[] = {
+        {false, false,
+         banner_de + "\n\"" + c.part +
+             "\" ist selbst ein Teil. Zusammensetzen mit: qx " + c.first +
+             "\n"},
+        {true, false,
+         banner_en + "\n\"" + c.part +
+             "\" is itself a part. To rebuild the file: qx " + c.first + "\n"},
+        {false, true,
+         banner_shell + "[QX]:22 \"" + c.part + "\" \"" + c.first +
+             "\"\n[QX]:0 5\n\n"},
+    };
+    for (const auto& m : modes) {
+      std::vector<std::string> args = c.args;
+      if (m.shell) args.push_back("-sh");
+      run_result r = run_in_process(args, m.english);
+      EXPECT_EQ(5, r.exit_code) << c.part;
+      EXPECT_EQ(m.console, r.output);
+      EXPECT_EQ(listed, list_files()) << c.part;
+      EXPECT_TRUE(before == snapshot()) << c.part << ": a file changed";
+    }
   }
 }
 
