@@ -58,6 +58,11 @@ const message_case cases[] = {
      "\nAngeforderte Teilnummer hoeher als Gesamtzahl Teile!"},
     {mode::shell, 9, none, "[QX]:9 \n"},
     {mode::english, 200, abc, "\a\nCan't get timestamp of file \"a1\"!\n"},
+    {mode::german, 22, abc,
+     "\n\"a1\" ist selbst ein Teil. Zusammensetzen mit: qx b2\n"},
+    {mode::english, 22, abc,
+     "\n\"a1\" is itself a part. To rebuild the file: qx b2\n"},
+    {mode::shell, 22, abc, "[QX]:22 \"a1\" \"b2\"\n"},
     // A buffer's own "%" is printed as it stands.
     {mode::english, 111, {"100%s%d", "", ""}, "100%s%d"},
     // The banner.

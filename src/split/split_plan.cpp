@@ -6,6 +6,8 @@
 #include "files/filetime.h"
 #include "files/lookup.h"
 #include "files/names.h"
+#include "files/streams.h"
+#include "format/part_reader.h"
 
 namespace qx {
 namespace {
@@ -25,6 +27,8 @@ void read_send_template(run_state& run, split_job& job) {
   std::optional<std::string> path = find_existing(run.files, name);
   std::unique_ptr<file> f = path ? run.files.open_read(*path) : nullptr;
   if (!f) run.fail(6, name, 1);
+  job.send_template_identity = f->identity();
+  if (!job.send_template_identity) run.fail(6, name, 1);
   char raw[template_limit];
   std::size_t got = 0;
   while (got < template_limit) {
@@ -45,6 +49,58 @@ void read_send_template(run_state& run, split_job& job) {
     }
   }
   if (!text.empty() && text.back() == '\n') text.pop_back();
+}
+
+// Whether ext, the whole extension with its dot, names a part after the
+// first: ".b02" to ".bff" in either case.
+bool names_later_part(const std::string& ext) {
+  if (ext.size() != 4 || ext[0] != '.' || (ext[1] != 'b' && ext[1] != 'B'))
+    return false;
+  auto digit = [](char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  const int high = digit(ext[2]);
+  const int low = digit(ext[3]);
+  return high >= 0 && low >= 0 && high * 16 + low >= 2;
+}
+
+// Whether the opened source begins as a part does: a new-style header whose
+// CRC holds, or an old-style one with a count, a number within it and a
+// name that ends.
+bool begins_with_part_header(file& source) {
+  page_buffer buffer(4096);
+  input_stream in(source, buffer);
+  switch (read_part_style(in)) {
+    case part_style::new_style: {
+      part_header header;
+      return read_part_header(in, header) == header_result::accepted;
+    }
+    case part_style::old_style: {
+      old_part_header h = read_old_part_header(in);
+      return h.part_count >= 1 && h.part_number >= 1 &&
+             h.part_number <= h.part_count &&
+             read_old_part_name(in).has_value();
+    }
+    case part_style::not_a_part_file:
+      break;
+  }
+  return false;
+}
+
+// A later part of a set given by mistake for its first ("qx name.b02") would
+// be cut into parts whose first replaces the part 1 received: the run ends
+// instead and tells how to rebuild the file.
+void refuse_a_received_part(run_state& run, const split_job& job) {
+  const path_parts parts = split_path_uncut(job.source_path);
+  if (!names_later_part(parts.ext) || !begins_with_part_header(*job.source))
+    return;
+  run.messages.msg_arg1 = job.argument;
+  run.messages.msg_arg2 = parts.drive + parts.dir + parts.name + ".b01";
+  run.show_message(22);
+  run.end_run(5);
 }
 
 }  // namespace
@@ -104,6 +160,7 @@ plan_outcome compute_plan(std::int64_t file_length, std::int32_t split_param,
 
 split_job resolve_source(file_system& files, const std::string& argument) {
   split_job job;
+  job.argument = argument;
   job.source_path = argument;
   job.open_path = argument;
   if (std::optional<std::string> stored = find_first(files, argument)) {
@@ -137,6 +194,7 @@ void plan_split(run_state& run, split_job& job, std::int32_t split_param) {
     run.messages.msg_arg1 = job.source_path;
     run.show_message(200);
   }
+  refuse_a_received_part(run, job);
 
   if (!run.settings.send_cmd_file.empty()) read_send_template(run, job);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "control/range.h"
@@ -43,6 +44,7 @@ plan_outcome compute_plan(std::int64_t file_length, std::int32_t split_param,
 
 /// The source of a split as planning resolves it, and its plan.
 struct split_job {
+  std::string argument;     // as the command line gives it
   std::string source_path;  // as messages show it
   std::string open_path;    // as it is opened
   /// After planning, name is the part base name and ext the reduced
@@ -52,6 +54,9 @@ struct split_job {
   std::string timestamp_text;
   std::uint32_t source_dostime = 0;
   std::string send_template;
+  /// The -sf template file as it was read, when there is one: an output
+  /// must never replace it.
+  std::optional<file_identity> send_template_identity;
   std::unique_ptr<file> source;
   split_plan plan;
 };

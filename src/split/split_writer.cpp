@@ -4,7 +4,6 @@
 #include <cassert>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -27,14 +26,6 @@ namespace {
 // Checksums are folded over blocks of this size while they are in cache.
 constexpr std::size_t fold_block = 1 << 18;
 
-// Whether two paths name the same file as far as their text tells: an
-// output named like its source ("qx x.u01 -b", "qx x.dat -u x.dat") would
-// replace the source when it is moved into place.
-bool same_path(const std::string& a, const std::string& b) {
-  return std::filesystem::path(a).lexically_normal() ==
-         std::filesystem::path(b).lexically_normal();
-}
-
 std::string output_name(const settings& s, const std::string& base, char letter,
                         unsigned j) {
   const std::string& upload = s.upload_name;
@@ -48,6 +39,43 @@ std::string output_name(const settings& s, const std::string& base, char letter,
   if (upload.empty()) return base + suffix;
   if (names_directory(upload)) return in_directory(upload, base + suffix);
   return upload + suffix;
+}
+
+bool part_selected(const run_state& run, unsigned j) {
+  return !run.settings.has(OPT_RANGE) || run.part_wanted[j];
+}
+
+// The last part the run writes: the highest selected part that exists, as
+// a range may reach past the count ("-r 2,9" of five parts).
+unsigned last_written_part(const run_state& run, const split_plan& plan) {
+  auto j = static_cast<unsigned>(plan.part_count);
+  while (j > 1 && !part_selected(run, j)) --j;
+  return j;
+}
+
+// An output that is the source or the -sf template, under whatever name,
+// link or spelling reaches it, would replace that file when it is moved
+// into place ("qx x.b02 -2", "qx x.dat -u here/x.dat" with here a link to
+// "."): such a run is refused before it creates anything. Parts 1 to last
+// are the ones the run takes.
+void refuse_outputs_that_are_inputs(run_state& run, const split_job& job,
+                                    unsigned last) {
+  const settings& s = run.settings;
+  std::optional<file_identity> source = job.source->identity();
+  if (!source) run.fail(5, job.source_path, 1);
+  auto refuse_if_input = [&](const std::string& name) {
+    std::optional<file_identity> there = run.files.identity(name);
+    if (there && (there == source || there == job.send_template_identity))
+      run.fail(15, name, 7);
+  };
+  const char letter = s.has(OPT_BIN) ? 'u' : 'b';
+  if (s.has(OPT_UPLOAD_SINGLE)) {
+    refuse_if_input(output_name(s, job.path_parts.name, letter, 1));
+    return;
+  }
+  for (unsigned j = 1; j <= last; ++j)
+    if (part_selected(run, j))
+      refuse_if_input(output_name(s, job.path_parts.name, letter, j));
 }
 
 // Checksums of one part's data, folded in one pass as it is copied.
@@ -66,7 +94,8 @@ struct split_failure {
 // What the threads of one split share. The running CRC and the failure
 // are touched only by the thread whose turn it is.
 struct split_shared {
-  explicit split_shared(unsigned last) : sequence(last) {}
+  explicit split_shared(unsigned last_part)
+      : last(last_part), sequence(last_part) {}
 
   void note_unexpected(std::exception_ptr e) {
     {
@@ -76,6 +105,7 @@ struct split_shared {
     sequence.stop();
   }
 
+  const unsigned last;  // the last part written
   part_sequence sequence;
   std::uint32_t whole_crc = 0;  // finished CRC-32 of the finished parts
   std::optional<split_failure> failure;
@@ -136,9 +166,7 @@ class part_writer {
   }
   [[noreturn]] void output_failed() { throw split_failure{15, name_, 7}; }
 
-  bool wanted(unsigned j) const {
-    return !opts().has(OPT_RANGE) || run_.part_wanted[j];
-  }
+  bool wanted(unsigned j) const { return part_selected(run_, j); }
 
   // Copies size bytes from the source to out (or nowhere), folding them in
   // the same pass as they are copied.
@@ -187,9 +215,7 @@ class part_writer {
 
     if (!out_.is_open()) {
       name_ = output_name(opts(), job_.path_parts.name, letter_, j);
-      if (same_path(name_, job_.open_path) ||
-          !out_.create(run_.files, name_, out_buffer_))
-        output_failed();
+      if (!out_.create(run_.files, name_, out_buffer_)) output_failed();
     }
     output_stream& out = out_.out();
     const bool last = j == count;
@@ -273,8 +299,7 @@ class part_writer {
     }
 
     if (out.failed()) output_failed();
-    const bool close =
-        !single_ || j == static_cast<unsigned>(plan_.last_wanted) || last;
+    const bool close = !single_ || j == shared_.last;
     if (close && !out_.commit()) output_failed();
   }
 
@@ -334,8 +359,8 @@ void report(run_state& run, const split_job& job) {
 void write_parts(run_state& run, split_job& job) {
   const split_plan& plan = job.plan;
   const settings& s = run.settings;
-  const auto last = static_cast<unsigned>(s.has(OPT_RANGE) ? plan.last_wanted
-                                                           : plan.part_count);
+  const unsigned last = last_written_part(run, plan);
+  refuse_outputs_that_are_inputs(run, job, last);
   const std::uint32_t now_dostime =
       s.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
   // One upload file takes its parts one after another.

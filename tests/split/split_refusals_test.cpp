@@ -4,12 +4,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "files/posix_file_system.h"
 #include "support/console_text.h"
+#include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -153,36 +157,162 @@ TEST_F(SplitRefusals, ASourceThatCannotBeReadEndsTheRun) {
     EXPECT_EQ(std::string::npos, name.find("qx~")) << name;
 }
 
-TEST_F(SplitRefusals, AnOutputNamedLikeItsSourceIsRefused) {
-  // Moving such an output into place would replace the source.
+TEST_F(SplitRefusals, AnInputWhoseIdentityCannotBeToldEndsTheRun) {
+  // Without it no output can be told apart from the source or the template.
+  write_file("data.bin", std::string(30000, 'd'));
+  write_file("cmd.txt", "s %n");
   struct {
-    std::string source;
-    std::vector<std::string> options;
-    std::string output;  // the output refused
-    names left;          // what the run leaves besides the source
+    std::vector<std::string> args;
+    std::string messages;  // behind the banner
   } cases[] = {
-      {"x.u01", {"-b"}, "x.u01", {}},
-      {"x.dat", {"-u", "x.dat"}, "x.dat", {}},
-      {"x.upl", {"-u"}, "x.upl", {}},
-      {"./x.u02", {"-u2"}, "x.u02", {"x.u01"}},
-      {"x.b02", {}, "x.b02", {"x.b01"}},
+      {{"data.bin", "-3", "-sh"},
+       "[QX]:11 \"data.bin\"\n[QX]:13 03 10000\n[QX]:5 \"data.bin\"\n"
+       "[QX]:0 1\n\n"},
+      {{"data.bin", "-3", "-sh", "-sf", "cmd.txt"},
+       "[QX]:6 \"cmd.txt\"\n[QX]:0 1\n\n"},
   };
-  const std::string data(30000, 'x');
+  for (const auto& c : cases) {
+    posix_file_system real;
+    faulty_file_system files(real);
+    files.fail_nth({op::file_identity}, 1);
+    run_result r = run_in_process(c.args, false, 0, &files);
+    EXPECT_EQ(1, r.exit_code);
+    EXPECT_EQ(banner_shell + c.messages, r.output);
+    EXPECT_EQ((names{"cmd.txt", "data.bin"}), list_files());
+  }
+}
+
+TEST_F(SplitRefusals, AnOutputThatIsTheSourceOrTheTemplateIsRefused) {
+  // Moving such an output into place would replace the file the run reads,
+  // whatever name, spelling or link reaches it.
+  auto lay_out = [] {
+    for (const auto& name : list_files()) std::filesystem::remove(name);
+    write_file("x.dat", patterned(30000, 1));
+    write_file("x.b02", patterned(30000, 2));
+    write_file("x.u01", patterned(30000, 3));
+    write_file("x.u02", patterned(30000, 4));
+    write_file("x.upl", patterned(30000, 5));
+    write_file("cmd.txt", "s %n");
+    ::link("x.dat", "hard.upl");
+    ::symlink(".", "here");
+  };
+  lay_out();
+  const std::string here = dir_.path();
+  const std::string leaf = here.substr(here.rfind('/') + 1);
+  struct {
+    std::vector<std::string> args;  // behind the source and "-3 -sh"
+    std::string refused;
+  } cases[] = {
+      {{"x.b02"}, "x.b02"},
+      {{"x.u01", "-b"}, "x.u01"},
+      {{"x.upl", "-u"}, "x.upl"},
+      {{"x.dat", "-u", "./x.dat"}, "./x.dat"},
+      {{"./x.u02", "-u2"}, "x.u02"},
+      {{here + "/x.b02"}, "x.b02"},
+      {{"../" + leaf + "/x.b02"}, "x.b02"},
+      {{"x.dat", "-u", "../" + leaf + "/x.dat"}, "../" + leaf + "/x.dat"},
+      {{"x.u02", "-u2", "here/"}, "here/x.u02"},
+      {{"x.upl", "-u", "here/"}, "here/x.upl"},
+      {{"x.dat", "-u", "hard.upl"}, "hard.upl"},
+      {{"x.dat", "-sf", "cmd.txt", "-u", "cmd.txt"}, "cmd.txt"},
+      {{"x.dat", "-sf", "x.u02"}, "x.u02"},
+  };
+  const std::map<std::string, std::string> before = snapshot();
+  const names listed = list_files();
+  ASSERT_EQ(8u, listed.size());
+  for (const auto& c : cases) {
+    lay_out();
+    std::vector<std::string> args = c.args;
+    const std::string shown = args[0];
+    args.insert(args.begin() + 1, {"-3", "-sh"});
+    run_result r = run_in_process(args);
+    EXPECT_EQ(7, r.exit_code) << shown;
+    EXPECT_EQ(banner_shell + "[QX]:11 \"" + shown + "\"\n" +
+                  (shown.size() > 30 ? "[QX]:12 \n" : "") +
+                  "[QX]:13 03 10000\n[QX]:15 \"" + c.refused +
+                  "\"\n[QX]:0 7\n\n",
+              r.output);
+    EXPECT_EQ(listed, list_files()) << shown;
+    EXPECT_TRUE(before == snapshot()) << shown << ": a file changed";
+  }
+}
+
+TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
+  // Splitting "name.b02" would write a new name.b01 over the part 1 that
+  // came with it. Only a later part's name and a part's header together
+  // make a source a part; anything else is split as before.
+  const reference_set received{patterned(30000, 11), 10000, "name.dat",
+                               "20000310120000", 0};
+  const reference_set old_set{patterned(30000, 12), 10000, "data.dat", "",
+                              0x286A6000};
+  std::string bad_crc = received.new_style(2);
+  bad_crc[bad_crc.find("\n30000\n") + 5] = '1';  // the total length
+  std::string implausible = "ie" + std::string(1, '\0') + "\x01" +
+                            patterned(29996, 13);  // a count of 0
+  auto lay_out = [&] {
+    write_file("name.b01", received.new_style(1));
+    write_file("name.b02", received.new_style(2));
+    write_file("Data.B03", old_set.old_style(3));
+    write_file("x.b02", patterned(30000, 14));
+    write_file("bad.b02", bad_crc);
+    write_file("p.b00", received.new_style(2));
+    write_file("old.b04", implausible);
+    write_file("x.b1f", "a text that is no part\n");
+  };
+  struct {
+    std::vector<std::string> args;
+    std::string part, first;  // messages' names of the part and of part 1
+    names made;               // what a split writes
+  } cases[] = {
+      {{"name.b02"}, "name.b02", "name.b01", {}},
+      {{"data.b03"}, "data.b03", "Data.b01", {}},
+      {{"./Data.B03", "-o", "-u2", "out"}, "./Data.B03", "./Data.b01", {}},
+      {{"name.b02", "-3", "-u", "name.b01"}, "name.b02", "name.b01", {}},
+      {{"x.b02", "-3", "-b"}, "", "", {"x.u01", "x.u02", "x.u03"}},
+      {{"bad.b02", "-2", "-b"}, "", "", {"bad.u01", "bad.u02"}},
+      {{"p.b00", "-2", "-b"}, "", "", {"p.u01", "p.u02"}},
+      {{"old.b04", "-3", "-b"}, "", "", {"old.u01", "old.u02", "old.u03"}},
+      {{"x.b1f"}, "", "", {"x.upl"}},
+  };
   for (const auto& c : cases) {
     scratch_dir inner;
-    write_file(c.source, data);
-    std::vector<std::string> args{c.source, "-3", "-sh"};
-    args.insert(args.end(), c.options.begin(), c.options.end());
-    run_result r = run_in_process(args);
-    EXPECT_EQ(7, r.exit_code) << c.source;
-    EXPECT_NE(std::string::npos,
-              r.output.find("[QX]:15 \"" + c.output + "\"\n[QX]:0 7\n"))
-        << r.output;
-    EXPECT_EQ(data, read_file(c.source));
-    names expected = c.left;
-    expected.push_back(c.source.substr(c.source.rfind('/') + 1));
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(expected, list_files()) << c.source;
+    lay_out();
+    const std::map<std::string, std::string> before = snapshot();
+    const names listed = list_files();
+    if (c.part.empty()) {
+      run_result r = run_in_process(c.args);
+      EXPECT_EQ(0, r.exit_code) << c.args[0] << "\n" << r.output;
+      names expected = listed;
+      expected.insert(expected.end(), c.made.begin(), c.made.end());
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(expected, list_files());
+      EXPECT_TRUE(before.at(c.args[0]) == read_file(c.args[0])) << c.args[0];
+      continue;
+    }
+    struct {
+      bool english, shell;
+      std::string console;
+    } modes[] = {
+        {false, false,
+         banner_de + "\n\"" + c.part +
+             "\" ist selbst ein Teil. Zusammensetzen mit: qx " + c.first +
+             "\n"},
+        {true, false,
+         banner_en + "\n\"" + c.part +
+             "\" is itself a part. To rebuild the file: qx " + c.first + "\n"},
+        {false, true,
+         banner_shell + "[QX]:22 \"" + c.part + "\" \"" + c.first +
+             "\"\n[QX]:0 5\n\n"},
+    };
+    for (const auto& m : modes) {
+      std::vector<std::string> args = c.args;
+      if (m.shell) args.push_back("-sh");
+      run_result r = run_in_process(args, m.english);
+      EXPECT_EQ(5, r.exit_code) << c.part;
+      EXPECT_EQ(m.console, r.output);
+      EXPECT_EQ(listed, list_files()) << c.part;
+      EXPECT_TRUE(before == snapshot()) << c.part << ": a file changed";
+    }
   }
 }
 

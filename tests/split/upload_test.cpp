@@ -9,6 +9,7 @@
 #include "support/autobin_check.h"
 #include "support/console_text.h"
 #include "support/fixed_timezone.h"
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -218,6 +219,44 @@ TEST_F(Upload, RangeInASingleUploadFile) {
   std::string pad = std::string(79, ' ') + "\r" + std::string(79, ' ') + "\r" +
                     std::string(15, ' ') + "\r";
   EXPECT_EQ(wrapped(2) + pad + wrapped(3) + pad, read_file("demo.upl"));
+}
+
+TEST_F(Upload, ARangePastTheCountStillFillsTheUploadFile) {
+  // Five parts; the selection reaches past part 5, so no part of the count
+  // or of the selection's end closes the upload file.
+  const reference_set test{patterned(24000, 7), 5000, "test.exe",
+                           "19980704153012", 0x24E47BC6};
+  write_file("test.exe", test.source);
+  set_mtime("test.exe", demo_mtime);
+  auto block = [&](int k) {
+    const std::string n = std::to_string(k);
+    return reference_bin_block("\r\rPart 0" + n +
+                                   "h of 05h of \"test.exe\" (splitsize "
+                                   "5000):\r\r" +
+                                   signature + "\r",
+                               test.new_style(k), 0x286A6000, "test.b0" + n);
+  };
+  struct {
+    std::string range;
+    std::string upload;
+  } cases[] = {
+      {"2,9", block(2)},
+      {"9-f,3C-,-4,2", block(1) + block(2) + block(3) + block(4)},
+  };
+  for (const auto& c : cases) {
+    write_file("test.upl", "an upload file of an earlier run");
+    run_result r = run_in_process({"test.exe", "-5000", "-u", "-r", c.range},
+                                  false, march_2000);
+    EXPECT_EQ(0, r.exit_code) << c.range;
+    EXPECT_EQ(banner_de +
+                  "Zerteile \"test.exe\" in 05 (dez 5) Teile zu 5000 "
+                  "Bytes\n\n\nErzeuge nur die gewuenschten Teile."
+                  "\nUpload-Datei \"test.upl\" erzeugt.\n" +
+                  done_with_bin_de,
+              r.output);
+    EXPECT_EQ((names{"demo.txt", "test.exe", "test.upl"}), list_files());
+    EXPECT_TRUE(c.upload == read_file("test.upl")) << c.range;
+  }
 }
 
 TEST_F(Upload, ShellModeStaysInTheWholeFileMode) {
