@@ -1,14 +1,19 @@
 // Real runs of qx in unlucky surroundings: a console whose reader has gone,
-// a part that turns into a FIFO while it is looked up. Every run ends by
-// itself, with its own exit code, and loses nothing.
+// a part that turns into a FIFO while it is looked up, and two combines of
+// one set started a moment apart. Every run ends by itself, with its own
+// exit code, and loses nothing.
 #include <fcntl.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -23,6 +28,8 @@
 namespace qx::testing {
 namespace {
 
+using ::testing::AnyOf;
+using clock_type = std::chrono::steady_clock;
 using names = std::vector<std::string>;
 
 // The names in dir that a combine's temporary file has, the set's fixed
@@ -148,6 +155,123 @@ TEST(PartChangingKind, CombineNeverWaitsForAWriter) {
   swapper.join();
   RecordProperty("rebuilt", rebuilt);
   RecordProperty("part_2_listed", listed);
+}
+
+// Two combines of one set started a moment apart, as by a double click or a
+// front end that tries again: one of them rebuilds the file, the other
+// finds the set gone or taken, and nothing is lost.
+constexpr std::size_t big_size = 16 << 20;
+constexpr int big_parts = 32;
+
+std::string big_part(int k) {
+  char name[16];
+  std::snprintf(name, sizeof name, "big.b%02x", k);
+  return name;
+}
+
+class TwoCombines : public ::testing::Test {
+ protected:
+  scratch_dir scratch_;
+  const std::string source_ = patterned(big_size, 47);
+  std::vector<std::string> parts_{""};  // part k at k
+
+  void SetUp() override {
+    ::mkdir("set", 0755);
+    write_file("set/big.dat", source_);
+    ASSERT_EQ(0, wait_qx(start_qx("set", {"big.dat", "-32", "-q"}), 30));
+    for (int k = 1; k <= big_parts; ++k)
+      parts_.push_back(read_file("set/" + big_part(k)));
+    std::filesystem::remove_all("set");
+  }
+
+  // A trial folder with copies of the parts and an empty out/.
+  std::string fresh_set(int trial) {
+    std::string dir = "t" + std::to_string(trial);
+    ::mkdir(dir.c_str(), 0755);
+    ::mkdir((dir + "/out").c_str(), 0755);
+    for (int k = 1; k <= big_parts; ++k)
+      write_file(dir + "/" + big_part(k), parts_[k]);
+    return dir;
+  }
+};
+
+TEST_F(TwoCombines, OneRebuildsAndNothingIsLost) {
+  std::string first = fresh_set(0);
+  auto begin = clock_type::now();
+  ASSERT_EQ(0, wait_qx(start_qx(first, {"big.b01", "-q"}), 30));
+  const double full =
+      std::chrono::duration<double>(clock_type::now() - begin).count();
+  ASSERT_TRUE(holds(first + "/big.dat", source_));
+  std::filesystem::remove_all(first);
+
+  // The second run's words; "@" stands for the trial folder's absolute path.
+  struct {
+    const char* what;
+    names second;
+    const char* second_target;
+  } spellings[] = {
+      {"the same words", {"big.b01", "-q"}, "big.dat"},
+      {"./", {"./big.b01", "-q"}, "big.dat"},
+      {"an absolute path", {"@/big.b01", "-q"}, "big.dat"},
+      {"-u out/", {"big.b01", "-u", "out/", "-q"}, "out/big.dat"},
+  };
+  constexpr int offsets = 6;
+  int trial = 0;
+  for (std::size_t n = 0; n < std::size(spellings); ++n) {
+    const auto& s = spellings[n];
+    for (int i = 0; i < offsets; ++i, ++trial) {
+      // From 0 to one run's length, each spelling at moments of its own.
+      const double offset =
+          full * (i + static_cast<double>(n) / std::size(spellings)) / offsets;
+      SCOPED_TRACE(std::string(s.what) + ", second run " +
+                   std::to_string(static_cast<int>(offset * 1000)) +
+                   " ms later (one run " +
+                   std::to_string(static_cast<int>(full * 1000)) + " ms)");
+      const std::string dir = fresh_set(trial + 1);
+      names second = s.second;
+      if (second[0][0] == '@')
+        second[0] = scratch_.path() + "/" + dir + second[0].substr(1);
+
+      pid_t a = start_qx(dir, {"big.b01", "-q"});
+      std::this_thread::sleep_for(std::chrono::duration<double>(offset));
+      pid_t b = start_qx(dir, second);
+      const int codes[] = {wait_qx(a, 30), wait_qx(b, 30)};
+      SCOPED_TRACE("exit codes " + std::to_string(codes[0]) + " and " +
+                   std::to_string(codes[1]));
+
+      int present = 0;
+      for (int k = 1; k <= big_parts; ++k) {
+        std::string part = dir + "/" + big_part(k);
+        if (!file_exists(part)) continue;
+        ++present;
+        EXPECT_TRUE(holds(part, parts_[k])) << big_part(k) << " changed";
+      }
+      const std::string target[] = {dir + "/big.dat",
+                                    dir + "/" + s.second_target};
+      int rebuilt = 0;  // one file where both runs rebuild under one name
+      for (const std::string& t :
+           std::set(std::begin(target), std::end(target)))
+        if (file_exists(t)) {
+          ++rebuilt;
+          EXPECT_TRUE(holds(t, source_)) << t << " is wrong";
+        }
+      for (int r = 0; r < 2; ++r) {
+        EXPECT_THAT(codes[r], AnyOf(0, 1, 12, 13)) << "run " << r + 1;
+        EXPECT_TRUE(codes[r] != 0 || file_exists(target[r]))
+            << "run " << r + 1 << " reported a file that is not there";
+      }
+      if (present == big_parts) {
+        EXPECT_EQ(0, rebuilt) << "the parts and a rebuilt file";
+      } else {
+        EXPECT_TRUE(present == 0 && rebuilt > 0)
+            << present << " parts and " << rebuilt << " rebuilt files";
+      }
+      EXPECT_EQ(names{}, temporaries_in(dir));
+      EXPECT_EQ(names{}, temporaries_in(dir + "/out"));
+      std::filesystem::remove_all(dir);
+    }
+  }
+  RecordProperty("one_run_ms", static_cast<int>(full * 1000));
 }
 
 }  // namespace
