@@ -8,13 +8,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -115,11 +115,10 @@ TEST(PartChangingKind, CombineNeverWaitsForAWriter) {
   ASSERT_EQ(0, ::link("race/data.b02", "race/file"));
   ASSERT_EQ(0, ::mkfifo("race/fifo", 0644));
 
-  // Part 2 takes turns: the FIFO, then the file, each in one rename.
-  std::atomic<bool> done{false};
-  std::thread swapper([&done] {
-    for (bool fifo = true; !done.load(std::memory_order_relaxed);
-         fifo = !fifo) {
+  // Part 2 takes turns: the FIFO, then the file, each in one rename, until
+  // the test is over.
+  std::jthread swapper([](std::stop_token stop) {
+    for (bool fifo = true; !stop.stop_requested(); fifo = !fifo) {
       ::link(fifo ? "race/fifo" : "race/file", "race/swap");
       ::rename("race/swap", "race/data.b02");
     }
@@ -151,8 +150,6 @@ TEST(PartChangingKind, CombineNeverWaitsForAWriter) {
     }
     EXPECT_EQ(names{}, temporaries_in("race"));
   }
-  done = true;
-  swapper.join();
   RecordProperty("rebuilt", rebuilt);
   RecordProperty("part_2_listed", listed);
 }
