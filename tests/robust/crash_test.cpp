@@ -1,10 +1,8 @@
 // qx killed at any moment: a combine leaves its parts or the complete file
 // (or both), never neither and never a part of the file under its name; a
 // split leaves its source as it was and no part half written.
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,17 +10,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/child_process.h"
 #include "support/patterned.h"
-#include "support/run_capture.h"
 #include "support/scratch_dir.h"
-
-extern char** environ;
 
 namespace qx::testing {
 namespace {
@@ -39,53 +34,9 @@ std::string part_name(int k) {
   return name;
 }
 
-// Whether the file holds exactly these bytes; read in blocks, since the
-// files are large.
-bool holds(const std::string& path, std::string_view expected) {
-  int fd = ::open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  std::vector<char> block(1 << 20);
-  std::size_t at = 0;
-  bool same = true;
-  for (;;) {
-    ssize_t got = ::read(fd, block.data(), block.size());
-    if (got <= 0) {
-      same = same && got == 0 && at == expected.size();
-      break;
-    }
-    auto n = static_cast<std::size_t>(got);
-    if (at + n > expected.size() ||
-        std::memcmp(block.data(), expected.data() + at, n) != 0) {
-      same = false;
-      break;
-    }
-    at += n;
-  }
-  ::close(fd);
-  return same;
-}
-
 ino_t inode_of(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
-}
-
-// Starts qx in dir with its output thrown away.
-pid_t start_qx(const std::string& dir, std::vector<std::string> args) {
-  args.insert(args.begin(), QX_BINARY);
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-  pid_t pid = 0;
-  int rc =
-      ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  EXPECT_EQ(0, rc);
-  return pid;
 }
 
 // Runs qx in dir to its end; the wall time it took.

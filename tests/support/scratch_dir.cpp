@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -47,6 +48,30 @@ std::string read_file(const std::string& name) {
 bool file_exists(const std::string& name) {
   struct stat st;
   return ::lstat(name.c_str(), &st) == 0;
+}
+
+bool holds(const std::string& name, std::string_view expected) {
+  int fd = ::open(name.c_str(), O_RDONLY);
+  if (fd < 0) return false;
+  std::vector<char> block(1 << 20);
+  std::size_t at = 0;
+  bool same = true;
+  for (;;) {
+    ssize_t got = ::read(fd, block.data(), block.size());
+    if (got <= 0) {
+      same = same && got == 0 && at == expected.size();
+      break;
+    }
+    auto n = static_cast<std::size_t>(got);
+    if (at + n > expected.size() ||
+        std::memcmp(block.data(), expected.data() + at, n) != 0) {
+      same = false;
+      break;
+    }
+    at += n;
+  }
+  ::close(fd);
+  return same;
 }
 
 std::vector<std::string> list_files(const std::string& dir) {

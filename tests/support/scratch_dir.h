@@ -27,6 +27,9 @@ class scratch_dir {
 void write_file(const std::string& name, std::string_view bytes);
 std::string read_file(const std::string& name);
 bool file_exists(const std::string& name);
+/// Whether the file holds exactly these bytes; read in blocks, for large
+/// files.
+bool holds(const std::string& name, std::string_view expected);
 /// The names in a directory, sorted.
 std::vector<std::string> list_files(const std::string& dir = ".");
 /// Sets a file's modification time (seconds since the epoch).

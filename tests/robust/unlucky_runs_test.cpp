@@ -1,0 +1,275 @@
+// Real runs of qx in unlucky surroundings: a console whose reader has gone,
+// a part that turns into a FIFO while it is looked up, and two combines of
+// one set started a moment apart. Every run ends by itself, with its own
+// exit code, and loses nothing.
+#include <fcntl.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <stop_token>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/child_process.h"
+#include "support/fixed_timezone.h"
+#include "support/patterned.h"
+#include "support/reference_parts.h"
+#include "support/scratch_dir.h"
+
+namespace qx::testing {
+namespace {
+
+using ::testing::AnyOf;
+using clock_type = std::chrono::steady_clock;
+using names = std::vector<std::string>;
+
+// The names in dir that a combine's temporary file has, the set's fixed
+// name (big.$at) or an exclusive one (big.dat.qx~0).
+names temporaries_in(const std::string& dir) {
+  names found;
+  for (const std::string& name : list_files(dir))
+    if (name.find(".qx~") != std::string::npos ||
+        name.find('$') != std::string::npos)
+      found.push_back(name);
+  return found;
+}
+
+// Runs qx in dir to its end with a console whose reader is gone before the
+// run starts, so that every write to it fails (EPIPE).
+int run_with_closed_console(const std::string& dir, const names& args) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw std::runtime_error("pipe2");
+  ::close(ends[0]);
+  pid_t pid = start_qx(dir, args, ends[1]);
+  ::close(ends[1]);
+  return wait_qx(pid, 10);
+}
+
+TEST(ClosedConsole, RunGoesOnAndEndsWithItsOwnCode) {
+  scratch_dir scratch;
+  fixed_timezone tz{"UTC0"};
+  const std::string source = patterned(100000, 41);
+  reference_set ref{source, 20000, "data.bin", "20000310120000"};
+  std::map<std::string, std::string> bytes{{"data.bin", source}};
+  for (int k = 1; k <= 5; ++k)
+    bytes["data.b0" + std::to_string(k)] = ref.new_style(k);
+  const names all_parts{"data.b01", "data.b02", "data.b03", "data.b04",
+                        "data.b05"};
+  const names without_3{"data.b01", "data.b02", "data.b04", "data.b05"};
+  names split_result = all_parts;
+  split_result.push_back("data.bin");
+
+  struct {
+    const char* what;
+    names before;
+    names args;
+    int code;
+    names after;  // the whole folder; no temporary file
+  } cases[] = {
+      {"split", {"data.bin"}, {"data.bin", "-5", "-sh"}, 0, split_result},
+      {"combine", all_parts, {"data.b01", "-sh"}, 0, {"data.bin"}},
+      {"combine without part 3", without_3, {"data.b01", "-sh"}, 12, without_3},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string dir = "case" + std::to_string(n++);
+    ::mkdir(dir.c_str(), 0755);
+    for (const std::string& name : c.before)
+      write_file(dir + "/" + name, bytes.at(name));
+    if (file_exists(dir + "/data.bin"))
+      set_mtime(dir + "/data.bin", 952689600);  // 2000-03-10 12:00:00
+    EXPECT_EQ(c.code, run_with_closed_console(dir, c.args));
+    EXPECT_EQ(c.after, list_files(dir));
+    for (const std::string& name : c.after)
+      EXPECT_TRUE(holds(dir + "/" + name, bytes.at(name))) << name;
+  }
+}
+
+// A part swapped between a FIFO and an ordinary file while the combine
+// looks it up: the run never waits for a writer that does not come.
+TEST(PartChangingKind, CombineNeverWaitsForAWriter) {
+  scratch_dir scratch;
+  const std::string source = patterned(30000, 43);
+  ::mkdir("set", 0755);
+  write_file("set/data.bin", source);
+  ASSERT_EQ(0, wait_qx(start_qx("set", {"data.bin", "-3", "-q"}), 10));
+  const std::string part_1 = read_file("set/data.b01");
+  const std::string part_3 = read_file("set/data.b03");
+  auto restore = [&] {
+    write_file("race/data.b01", part_1);
+    write_file("race/data.b03", part_3);
+  };
+  ::mkdir("race", 0755);
+  restore();
+  write_file("race/data.b02", read_file("set/data.b02"));
+  ASSERT_EQ(0, ::link("race/data.b02", "race/file"));
+  ASSERT_EQ(0, ::mkfifo("race/fifo", 0644));
+
+  // Part 2 takes turns: the FIFO, then the file, each in one rename, until
+  // the test is over.
+  std::jthread swapper([](std::stop_token stop) {
+    for (bool fifo = true; !stop.stop_requested(); fifo = !fifo) {
+      ::link(fifo ? "race/fifo" : "race/file", "race/swap");
+      ::rename("race/swap", "race/data.b02");
+    }
+  });
+
+  constexpr int rounds = 60;
+  int rebuilt = 0, listed = 0;
+  for (int round = 0; round < rounds && !::testing::Test::HasFailure();
+       ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    int out = ::open("out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int code = wait_qx(start_qx("race", {"data.b01", "-sh"}, out), 5);
+    ::close(out);
+    if (code == 0) {
+      ++rebuilt;
+      EXPECT_TRUE(holds("race/data.bin", source));
+      std::remove("race/data.bin");
+      restore();  // part 2 comes back with the next swap
+    } else if (code == 12) {
+      ++listed;
+      const std::string printed = read_file("out");
+      EXPECT_NE(std::string::npos, printed.find("\n[QX]:111  02 \n"))
+          << printed;
+      EXPECT_EQ(printed.find("[QX]:111"), printed.rfind("[QX]:111")) << printed;
+      EXPECT_FALSE(file_exists("race/data.bin"));
+    } else {
+      ADD_FAILURE() << (code < 0 ? "still running after 5 s" : "exit code ")
+                    << (code < 0 ? "" : std::to_string(code));
+    }
+    EXPECT_EQ(names{}, temporaries_in("race"));
+  }
+  RecordProperty("rebuilt", rebuilt);
+  RecordProperty("part_2_listed", listed);
+}
+
+// Two combines of one set started a moment apart, as by a double click or a
+// front end that tries again: one of them rebuilds the file, the other
+// finds the set gone or taken, and nothing is lost.
+constexpr std::size_t big_size = 16 << 20;
+constexpr int big_parts = 32;
+
+std::string big_part(int k) {
+  char name[16];
+  std::snprintf(name, sizeof name, "big.b%02x", k);
+  return name;
+}
+
+class TwoCombines : public ::testing::Test {
+ protected:
+  scratch_dir scratch_;
+  const std::string source_ = patterned(big_size, 47);
+  std::vector<std::string> parts_{""};  // part k at k
+
+  void SetUp() override {
+    ::mkdir("set", 0755);
+    write_file("set/big.dat", source_);
+    ASSERT_EQ(0, wait_qx(start_qx("set", {"big.dat", "-32", "-q"}), 30));
+    for (int k = 1; k <= big_parts; ++k)
+      parts_.push_back(read_file("set/" + big_part(k)));
+    std::filesystem::remove_all("set");
+  }
+
+  // A trial folder with copies of the parts and an empty out/.
+  std::string fresh_set(int trial) {
+    std::string dir = "t" + std::to_string(trial);
+    ::mkdir(dir.c_str(), 0755);
+    ::mkdir((dir + "/out").c_str(), 0755);
+    for (int k = 1; k <= big_parts; ++k)
+      write_file(dir + "/" + big_part(k), parts_[k]);
+    return dir;
+  }
+};
+
+TEST_F(TwoCombines, OneRebuildsAndNothingIsLost) {
+  std::string first = fresh_set(0);
+  auto begin = clock_type::now();
+  ASSERT_EQ(0, wait_qx(start_qx(first, {"big.b01", "-q"}), 30));
+  const double full =
+      std::chrono::duration<double>(clock_type::now() - begin).count();
+  ASSERT_TRUE(holds(first + "/big.dat", source_));
+  std::filesystem::remove_all(first);
+
+  // The second run's words; "@" stands for the trial folder's absolute path.
+  struct {
+    const char* what;
+    names second;
+    const char* second_target;
+  } spellings[] = {
+      {"the same words", {"big.b01", "-q"}, "big.dat"},
+      {"./", {"./big.b01", "-q"}, "big.dat"},
+      {"an absolute path", {"@/big.b01", "-q"}, "big.dat"},
+      {"-u out/", {"big.b01", "-u", "out/", "-q"}, "out/big.dat"},
+  };
+  constexpr int offsets = 6;
+  int trial = 0;
+  for (std::size_t n = 0; n < std::size(spellings); ++n) {
+    const auto& s = spellings[n];
+    for (int i = 0; i < offsets; ++i, ++trial) {
+      // From 0 to one run's length, each spelling at moments of its own.
+      const double offset =
+          full * (i + static_cast<double>(n) / std::size(spellings)) / offsets;
+      SCOPED_TRACE(std::string(s.what) + ", second run " +
+                   std::to_string(static_cast<int>(offset * 1000)) +
+                   " ms later (one run " +
+                   std::to_string(static_cast<int>(full * 1000)) + " ms)");
+      const std::string dir = fresh_set(trial + 1);
+      names second = s.second;
+      if (second[0][0] == '@')
+        second[0] = scratch_.path() + "/" + dir + second[0].substr(1);
+
+      pid_t a = start_qx(dir, {"big.b01", "-q"});
+      std::this_thread::sleep_for(std::chrono::duration<double>(offset));
+      pid_t b = start_qx(dir, second);
+      const int codes[] = {wait_qx(a, 30), wait_qx(b, 30)};
+      SCOPED_TRACE("exit codes " + std::to_string(codes[0]) + " and " +
+                   std::to_string(codes[1]));
+
+      int present = 0;
+      for (int k = 1; k <= big_parts; ++k) {
+        std::string part = dir + "/" + big_part(k);
+        if (!file_exists(part)) continue;
+        ++present;
+        EXPECT_TRUE(holds(part, parts_[k])) << big_part(k) << " changed";
+      }
+      const std::string target[] = {dir + "/big.dat",
+                                    dir + "/" + s.second_target};
+      int rebuilt = 0;  // one file where both runs rebuild under one name
+      for (const std::string& t :
+           std::set(std::begin(target), std::end(target)))
+        if (file_exists(t)) {
+          ++rebuilt;
+          EXPECT_TRUE(holds(t, source_)) << t << " is wrong";
+        }
+      for (int r = 0; r < 2; ++r) {
+        EXPECT_THAT(codes[r], AnyOf(0, 1, 12, 13)) << "run " << r + 1;
+        EXPECT_TRUE(codes[r] != 0 || file_exists(target[r]))
+            << "run " << r + 1 << " reported a file that is not there";
+      }
+      if (present == big_parts) {
+        EXPECT_EQ(0, rebuilt) << "the parts and a rebuilt file";
+      } else {
+        EXPECT_TRUE(present == 0 && rebuilt > 0)
+            << present << " parts and " << rebuilt << " rebuilt files";
+      }
+      EXPECT_EQ(names{}, temporaries_in(dir));
+      EXPECT_EQ(names{}, temporaries_in(dir + "/out"));
+      std::filesystem::remove_all(dir);
+    }
+  }
+  RecordProperty("one_run_ms", static_cast<int>(full * 1000));
+}
+
+}  // namespace
+}  // namespace qx::testing
