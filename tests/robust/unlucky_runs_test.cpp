@@ -263,6 +263,11 @@ TEST_F(TwoCombines, OneRebuildsAndNothingIsLost) {
         EXPECT_TRUE(present == 0 && rebuilt > 0)
             << present << " parts and " << rebuilt << " rebuilt files";
       }
+      // Of intact parts, one run rebuilds the file; the other, once the
+      // first has ended, finds no part 1 any more.
+      EXPECT_EQ(1, rebuilt);
+      EXPECT_EQ(1, codes[0] + codes[1]);
+      EXPECT_EQ(0, codes[0] * codes[1]);
       EXPECT_EQ(names{}, temporaries_in(dir));
       EXPECT_EQ(names{}, temporaries_in(dir + "/out"));
       std::filesystem::remove_all(dir);
