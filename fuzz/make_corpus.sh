@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Seeds for the fuzz targets: part files that qx itself cuts from sample
 # files (both styles, AUTOBIN-wrapped, upload files), joined into sets for
-# the combine target, and a few hand-made command lines, range lists and
-# send-command templates.
+# the combine target; mixed-style sets with forged headers that pass their
+# CRC (fuzz/forge_sets.py); and a few hand-made command lines, range lists
+# and send-command templates.
 # Usage: fuzz/make_corpus.sh path/to/qx corpus-dir
 set -euo pipefail
 qx=$(realpath "$1")
+here=$(dirname "$(realpath "$0")")
 out=$(mkdir -p "$2" && realpath "$2")
 for t in part_reader combine range command_line send_command; do
   mkdir -p "$out/$t"
@@ -65,6 +67,7 @@ for style in new old; do
 done
 set_seed '\x00' new/demo.b01 old/demo.b02 new/demo.b03
 set_seed '\x12' old/rand.b01 new/rand.b02 old/rand.b03
+python3 "$here/forge_sets.py" "$out"
 
 seed range '9-f,3C-,-4,2'
 seed range 'b01-b05,b0a'

@@ -12,17 +12,21 @@ shift 4
 targets=("$@")
 ((${#targets[@]})) || targets=(part_reader combine range command_line send_command)
 
-"$(dirname "$0")/make_corpus.sh" "$qx" "$work/corpus"
+here=$(dirname "$(realpath "$0")")
+"$here/make_corpus.sh" "$qx" "$work/corpus"
 for t in "${targets[@]}"; do
+  # The part file tokens help the two targets that read part files.
+  dict=()
   case $t in
-    combine) max_len=40000 ;;
-    part_reader) max_len=20000 ;;
+    combine) max_len=40000 dict=(-dict="$here/part_files.dict") ;;
+    part_reader) max_len=20000 dict=(-dict="$here/part_files.dict") ;;
     send_command) max_len=1024 ;;
     command_line) max_len=512 ;;
     *) max_len=300 ;;
   esac
   echo "== fuzz_$t for ${seconds}s"
   "$build/fuzz/fuzz_$t" -max_total_time="$seconds" -max_len="$max_len" \
+    "${dict[@]}" \
     -print_final_stats=1 -artifact_prefix="$work/$t-" "$work/corpus/$t" \
     >"$work/$t.log" 2>&1 || {
     tail -60 "$work/$t.log"

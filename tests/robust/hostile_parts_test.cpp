@@ -132,6 +132,7 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
   reference_set ref{data, 6000, "data.bin", "20000310120000"};
   reference_set other{patterned(12000, 9), 6000, "data.bin", "20000310120000"};
   reference_set old_ref{data, 6000, "data.bin", "", 0x286A6000};
+  reference_set old_thirds{data, 4000, "data.bin", "", 0x286A6000};
   auto forged_first = [](long split_size, long total, unsigned count) {
     std::string d = patterned(6000, 3).substr(0, 6000);
     return reference_new_part(
@@ -182,6 +183,16 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
                                         reference_crc32("12345"))}},
        12,
        {"data.b01"}},
+      // Not as the last part either: an empty middle part of split size 0
+      // with a matching trailer would leave its 4000 bytes out of a file
+      // that passes as rebuilt.
+      {"old style, then an empty new-style middle part of split size 0",
+       {{"data.b01", old_thirds.old_style(1)},
+        {"data.b02", reference_new_part(">QX<\n02\n03\n0\n0\n", "",
+                                        reference_crc32(old_thirds.data(1)))},
+        {"data.b03", old_thirds.old_style(3)}},
+       12,
+       {"data.b01", "data.b03"}},
       {"valid CRC, 255 parts announced",
        {{"data.b01", forged_first(6000, 12000, 255)}},
        12,

@@ -1,0 +1,210 @@
+#!/usr/bin/env python3
+"""Forged part sets for the combine target and forged parts for the part
+reader, made here byte by byte rather than cut by qx.
+
+qx cuts only sets that keep the rules; these mix the two styles and give
+new-style parts headers that no split writes (split size 0, total length 0,
+counts 0 and 256, negative sizes, lines left out), each with a header CRC
+that matches, so that the combine gets past the CRC check to the values
+behind it. AUTOBIN-wrapped parts are there too: the combine takes them for
+files that are no part file.
+
+Usage: fuzz/forge_sets.py corpus-dir   (writes into its combine/ and
+part_reader/ folders)
+"""
+
+import sys
+import zlib
+from pathlib import Path
+
+NAME = b"data.txt"
+STAMP = b"19980704153012"
+DOS_TIME = 0x24E47BC6  # 1998-07-04 15:30:12
+SIGNATURE = b".QX V2.00g (20000310)\n"
+CUT = b"#~#~"  # what the combine target cuts its input at
+# 25 bytes in parts of 10: 10, 10 and 5.
+SOURCE = b"The quick brown fox jumps"
+SPLIT = 10
+
+
+def crc16(data, acc=0):
+    """Shift-in CRC-16, polynomial 0x1021, start 0, no final xor."""
+    for c in data:
+        for bit in range(7, -1, -1):
+            acc = (acc << 1) | ((c >> bit) & 1)
+            if acc & 0x10000:
+                acc ^= 0x11021
+    return acc
+
+
+def data(k, split=SPLIT):
+    return SOURCE[(k - 1) * split:k * split]
+
+
+def header(k, count, split=SPLIT, total=len(SOURCE), name=NAME,
+           stamp=STAMP):
+    """The eight lines a split writes; numbers may be any text."""
+    def field(v, form):
+        return v if isinstance(v, bytes) else form % v
+    return (b">QX<\n" + field(k, b"%02X") + b"\n" + field(count, b"%02X") +
+            b"\n" + field(split, b"%d") + b"\n" + field(total, b"%d") +
+            b"\n" + name + b"\n" + stamp + b"\n" + SIGNATURE)
+
+
+def new_part(text, body, whole=None):
+    """Header text, its NUL, the matching header CRC line, the data and
+    the two CRC-32 lines: the whole-file line (by default the CRC-32 of the
+    source up to the end of this data) and the part line over data and
+    whole-file line."""
+    if whole is None:
+        whole = zlib.crc32(SOURCE[:SOURCE.index(body) + len(body)])
+    text += b"\0"
+    whole_line = b"%08X\n" % whole
+    return (text + b"%04X\n" % crc16(text) + body + whole_line +
+            b"%08X\n" % zlib.crc32(body + whole_line))
+
+
+def old_part(k, count, body=None, name=NAME, last=None):
+    """Magic word, count, number, data CRC-16, length byte, the name and
+    its NUL, the DOS time in the last part, then the data."""
+    if body is None:
+        body = data(k)
+    if last is None:
+        last = k == count
+    crc = crc16(body)
+    part = bytes([0x69, 0x65, count & 0xFF, k & 0xFF, crc & 0xFF, crc >> 8,
+                  len(name) + (5 if last else 1)]) + name + b"\0"
+    if last:
+        part += DOS_TIME.to_bytes(4, "little")
+    return part + body
+
+
+def wrapped(part, k, count, sep=b"\r\n"):
+    """A part behind an AUTOBIN title, signature and "#BIN#" line."""
+    title = (sep + sep + b'Part %02Xh of %02Xh of "' % (k, count) + NAME +
+             b'" (splitsize %d):' % SPLIT + sep + sep)
+    line = b"#BIN#%d#|%05u#$%08X#" % (len(part), crc16(part), DOS_TIME)
+    return title + b"<QX2.00g/20000310 by VORNIK>" + sep + line + NAME + \
+        b"\r" + part
+
+
+def new(k, count=3, **fields):
+    return new_part(header(k, count, **fields), data(k))
+
+
+def forged_later(text, k):
+    """A later new-style part of bare header text around part k's data."""
+    return new_part(text, data(k))
+
+
+sets = {}   # name -> (options byte, parts)
+parts = {}  # name -> part, for the reader
+
+# An old-style first part, then new-style parts with headers that name no
+# usable set. The old style carries no sizes, no name line and no time
+# line to compare with: a header that leaves those out or gives 0 matches
+# what an old-style first part leaves behind.
+behind_old = {
+    "split0-bare": b">QX<\n02\n02\n0\n0\n",
+    "split0-empty-name": b">QX<\n02\n02\n0\n0\n\n",
+    "split0-empty-name-and-time": b">QX<\n02\n02\n0\n0\n\n\n",
+    "split0-signature": b">QX<\n02\n02\n0\n0\n\n\n" + SIGNATURE,
+    "split0-named": b">QX<\n02\n02\n0\n0\ndata.txt\n",
+    "no-total": b">QX<\n02\n02\n0\n",
+    "no-sizes": b">QX<\n02\n02\n",
+    "no-count": b">QX<\n02\n",
+    "magic-only": b">QX<\n",
+    "lower-x": b">Qx<\n02\n02\n0\n0\n",
+    "split0-total5": b">QX<\n02\n02\n0\n5\n",
+    "split0-plus": b">QX<\n02\n02\n+0\n-0\n",
+    "split0-padded": b">QX<\n 02\n\t02\n 000\n  0\n",
+    "count0": b">QX<\n02\n00\n0\n0\n",
+    "count256": b">QX<\n02\n100\n0\n0\n",
+    "count-minus": b">QX<\n02\n-1\n0\n0\n",
+    "number0": b">QX<\n00\n02\n0\n0\n",
+    "number256": b">QX<\n102\n02\n0\n0\n",
+    "split-negative": b">QX<\n02\n02\n-5\n0\n",
+    "total-negative": b">QX<\n02\n02\n0\n-5\n",
+    "split-min": b">QX<\n02\n02\n-2147483648\n0\n",
+    "split-over": b">QX<\n02\n02\n2147483648\n-2147483649\n",
+    "usable": header(2, 2, SPLIT, 20),
+}
+for name, text in behind_old.items():
+    later = forged_later(text, 2)
+    sets["old-new-" + name] = (0x00, [old_part(1, 2), later])
+    parts["new-" + name] = later
+# The same headers as the middle part of three and as the last of three.
+for name in ("split0-bare", "no-sizes", "split0-empty-name-and-time",
+             "split-negative", "total-negative"):
+    text = behind_old[name]
+    assert text.startswith(b">QX<\n02\n02\n"), name
+    middle = forged_later(text.replace(b"\n02\n02\n", b"\n02\n03\n", 1), 2)
+    last = forged_later(text.replace(b"\n02\n02\n", b"\n03\n03\n", 1), 3)
+    sets["old-new-old-" + name] = (0x04, [old_part(1, 3), middle,
+                                          old_part(3, 3)])
+    sets["old-old-new-" + name] = (0x20, [old_part(1, 3), old_part(2, 3),
+                                          last])
+    sets["old-new-new-" + name] = (0x01, [old_part(1, 3), middle, last])
+# An empty middle part of split size 0 with a trailer that matches.
+sets["old-new-old-empty-data"] = (0x00, [
+    old_part(1, 3),
+    new_part(b">QX<\n02\n03\n0\n0\n", b"", zlib.crc32(data(1))),
+    old_part(3, 3)])
+sets["old-new-capital"] = (0x40, [old_part(1, 2),
+                                  forged_later(behind_old["split0-bare"], 2)])
+
+# A new-style first part, then old-style parts, and back.
+sets["new-old-old"] = (0x00, [new(1), old_part(2, 3), old_part(3, 3)])
+sets["new-old"] = (0x04, [new(1, 2, total=20), old_part(2, 2)])
+sets["new-old-new"] = (0x00, [new(1), old_part(2, 3), new(3)])
+sets["new-new-old"] = (0x02, [new(1), new(2), old_part(3, 3)])
+sets["old-new-new-valid"] = (0x00, [old_part(1, 3), new(2), new(3)])
+sets["new-old-count-differs"] = (0x00, [new(1), old_part(2, 4),
+                                        old_part(3, 3)])
+sets["new-old-number-differs"] = (0x00, [new(1), old_part(3, 3),
+                                         old_part(3, 3)])
+sets["new-old-not-last"] = (0x00, [new(1), old_part(2, 3, last=False),
+                                   old_part(3, 3, last=False)])
+# Later new-style parts whose lines are left out keep the values of the
+# part before.
+sets["new-new-missing-lines"] = (0x00, [
+    new(1), forged_later(b">QX<\n02\n", 2), forged_later(b">QX<\n03\n", 3)])
+sets["new-old-new-missing-lines"] = (0x00, [
+    new(1), old_part(2, 3), forged_later(b">QX<\n03\n", 3)])
+# A new-style first part that names no usable set, behind old parts.
+for name, fields in {
+        "split0": dict(split=0),
+        "split-negative": dict(split=-10),
+        "total0": dict(total=0),
+        "total-negative": dict(total=-25),
+        "count0": dict(count=b"00"),
+        "count256": dict(count=b"100"),
+}.items():
+    count = fields.pop("count", 3)
+    first = new_part(header(1, count, **fields), data(1))
+    sets["new-old-first-" + name] = (0x00, [first, old_part(2, 3),
+                                            old_part(3, 3)])
+    parts["first-" + name] = first
+
+# AUTOBIN-wrapped parts among plain ones, in either style.
+sets["old-wrapped-new"] = (0x00, [old_part(1, 2),
+                                  wrapped(new(2, 2, total=20), 2, 2)])
+sets["old-wrapped-old"] = (0x01, [old_part(1, 2),
+                                  wrapped(old_part(2, 2), 2, 2, b"\r")])
+sets["new-wrapped-old"] = (0x00, [new(1), wrapped(old_part(2, 3), 2, 3),
+                                  old_part(3, 3)])
+sets["wrapped-new-old"] = (0x00, [wrapped(new(1), 1, 3), old_part(2, 3),
+                                  old_part(3, 3)])
+sets["wrapped-old-new"] = (0x00, [wrapped(old_part(1, 2), 1, 2, b"\n"),
+                                  forged_later(behind_old["split0-bare"], 2)])
+parts["wrapped-new"] = wrapped(new(2, 2, total=20), 2, 2)
+parts["wrapped-old"] = wrapped(old_part(1, 2), 1, 2, b"\n")
+
+out = Path(sys.argv[1])
+for name, (options, members) in sets.items():
+    assert not any(CUT in p for p in members), name
+    (out / "combine" / ("forged-" + name)).write_bytes(
+        bytes([options]) + CUT.join(members))
+for name, part in parts.items():
+    # The first byte is the reader's buffer size.
+    (out / "part_reader" / ("forged-" + name)).write_bytes(b"\x07" + part)
