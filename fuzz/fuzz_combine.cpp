@@ -111,7 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     check(inside(r.path));
     check(inside(r.to));
   }
-  check(code == 0 || code == 7 || code == 12 || code == 13 || code == 14);
+  check(code == 0 || code == 7 || code == 12 || code == 13 || code == 14 ||
+        code == 15);
   // What the run made, or wrote over: files that were no part, and parts
   // whose bytes changed.
   std::vector<std::string> changed;
@@ -121,8 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         qx::testing::read_file(dir + "/" + name) != parts[it - inputs.begin()])
       changed.push_back(name);
   }
-  if (code == 0) {
-    // One rebuilt file, under the name that message 109 gives.
+  if (code == 0 || code == 15) {
+    // One rebuilt file, under the name that message 109 gives; with 15 some
+    // parts it could not erase stay beside it.
     const std::string out = console.str();
     const std::size_t at = out.find("[QX]:109 \"");
     check(at != std::string::npos);

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::ostringstream console;
   int code = qx::run_qx(args, (size & 1) != 0, fs, console, [] { return 0; });
 
-  static const int known[] = {0, 1, 2, 3, 6, 7, 8, 9, 10, 11, 12, 13, 14};
+  static const int known[] = {0, 1,  2,  3,  5,  6,  7, 8,
+                              9, 10, 11, 12, 13, 14, 15};
   bool is_known = false;
   for (int k : known) is_known = is_known || k == code;
   check(is_known);
