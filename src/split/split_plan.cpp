@@ -185,8 +185,8 @@ void plan_split(run_state& run, split_job& job, std::int32_t split_param) {
     run.show_message(200);
   }
 
-  if (run.files.kind(job.open_path) == entry_kind::regular)
-    job.source = run.files.open_read(job.open_path);
+  // What was opened decides: only an ordinary file opens for reading.
+  job.source = run.files.open_read(job.open_path);
   if (!job.source) run.fail(5, job.source_path, 1);
   // A source that opens now but could not be opened for its time is cut
   // without it: that is told, as when the time itself cannot be read.

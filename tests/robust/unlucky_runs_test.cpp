@@ -166,6 +166,24 @@ std::string big_part(int k) {
   return name;
 }
 
+// A FIFO or a directory given as the source, or as the -sf template, is no
+// file to read: the run says so at once instead of waiting for a writer.
+TEST(PartChangingKind, ASourceOrTemplateThatIsNoFileEndsAtOnce) {
+  scratch_dir scratch;
+  ASSERT_EQ(0, ::mkfifo("pipe.dat", 0600));
+  ASSERT_EQ(0, ::mkdir("dir.dat", 0755));
+  write_file("data.bin", patterned(30000, 5));
+  const names cases[] = {{"pipe.dat"},
+                         {"dir.dat"},
+                         {"data.bin", "-3", "-sf", "pipe.dat"},
+                         {"data.bin", "-3", "-sf", "dir.dat"}};
+  for (const names& args : cases) {
+    SCOPED_TRACE(args.back());
+    EXPECT_EQ(1, wait_qx(start_qx(".", args), 5));
+  }
+  EXPECT_EQ((names{"data.bin", "dir.dat", "pipe.dat"}), list_files());
+}
+
 class TwoCombines : public ::testing::Test {
  protected:
   scratch_dir scratch_;
