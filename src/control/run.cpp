@@ -27,6 +27,10 @@ int end_unexpectedly(run_state& run) {
   return unexpected_end_code;
 }
 
+bool asks_for_usage(const std::string& word) {
+  return word == "--help" || word == "/?" || word == "-?" || word == "-h";
+}
+
 }  // namespace
 
 std::int64_t system_clock_now() {
@@ -66,11 +70,14 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
     run.show_message(404);
     if (line.usage_code != 0) usage_exit(run, line.usage_code);
 
-    // Alone on the command line, "--help" asks for the usage text and
-    // "--version" for the banner alone; anywhere else both words keep their
-    // old meaning (a file name first, a word that does nothing later).
-    if (args.size() == 2 && (args[1] == "--help" || args[1] == "--version")) {
-      if (args[1] == "--help") run.show_message(302);
+    // Alone on the command line, "--help" and the "/?", "-?" and "-h" of
+    // DOS and Windows users ask for the usage text and "--version" for the
+    // banner alone; anywhere else these words keep their old meaning (a
+    // file name first; later a word that does nothing, or for "/?" a
+    // syntax error).
+    if (args.size() == 2 &&
+        (asks_for_usage(args[1]) || args[1] == "--version")) {
+      if (asks_for_usage(args[1])) run.show_message(302);
       // Ends as usage_exit does: the code's digits and a newline.
       run.messages.msg_arg1 = "0\n";
       run.show_message(0);
