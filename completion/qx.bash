@@ -23,10 +23,12 @@ _qx() {
     # The first word names the file to split or the first part of a set to
     # combine; of a set only .b01 (or .B01) starts a combine, so its other
     # parts are not offered.
+    # Alone, -h and --help ask for the usage text, --version for the banner
+    # (/? and -? too, but their "?" is a pattern to the shell).
     if ((COMP_CWORD == 1)); then
-        if [[ $cur == --* ]]; then
-            mapfile -t COMPREPLY < <(compgen -W '--help --version' -- "$cur")
-            return
+        if [[ $cur == -* ]]; then
+            mapfile -t COMPREPLY < <(compgen -W '-h --help --version' -- "$cur")
+            [[ $cur == --* ]] && return
         fi
         compopt -o filenames 2>/dev/null
         local f

@@ -22,14 +22,17 @@ struct completion_case {
 };
 
 const std::string all_files =
-    "TEST2.B01\nTEST2.B02\nin\nmy file.txt\nnotes.txt\ntest.b01\ntest.b02\n"
-    "test.b0a\n";
+    "-notes\nTEST2.B01\nTEST2.B02\nin\nmy file.txt\nnotes.txt\ntest.b01\n"
+    "test.b02\ntest.b0a\n";
 
 const completion_case cases[] = {
-    // The first word: files, of a part set only its first part.
-    {{""}, "TEST2.B01\nin\nmy file.txt\nnotes.txt\ntest.b01\n"},
+    // The first word: files, of a part set only its first part; behind a
+    // "-" also the words that ask for the usage text or the banner.
+    {{""}, "-notes\nTEST2.B01\nin\nmy file.txt\nnotes.txt\ntest.b01\n"},
     {{"in/"}, "in/x.b01\n"},
     {{"--"}, "--help\n--version\n"},
+    {{"-"}, "--help\n--version\n-h\n-notes\n"},
+    {{"-n"}, "-notes\n"},
     // Options for splitting, or for combining after a first part.
     {{"test.exe", "-s"}, "-s\n-s2\n-sf\n-sfc\n-sfl\n-sh\n"},
     {{"test.exe", "-l"}, "-lc\n-ll\n"},
@@ -55,9 +58,10 @@ std::string shell_words(const std::vector<std::string>& words) {
 TEST(BashCompletion, OffersWhatTheWordCanBe) {
   testing::scratch_dir dir;
   // The files to complete live in box/, beside the script that asks.
-  for (const char* name : {"box/test.b01", "box/test.b02", "box/test.b0a",
-                           "box/TEST2.B01", "box/TEST2.B02", "box/notes.txt",
-                           "box/my file.txt", "box/in/x.b01", "box/in/x.b02"}) {
+  for (const char* name :
+       {"box/test.b01", "box/test.b02", "box/test.b0a", "box/TEST2.B01",
+        "box/TEST2.B02", "box/notes.txt", "box/-notes", "box/my file.txt",
+        "box/in/x.b01", "box/in/x.b02"}) {
     testing::run_shell(std::string("mkdir -p \"$(dirname '") + name +
                        "')\" && : >'" + name + "'");
   }
