@@ -259,11 +259,18 @@ class part_combiner {
   }
 
   void start_output(const std::string& header_name) {
-    target_name_ = target_name_of(header_name, location_.shown_base,
-                                  run_.settings.upload_name);
+    const bool same_dir = run_.settings.has(OPT_SAMEDIR);
+    const std::string& upload = run_.settings.upload_name;
+    // With -t the -u value is a name in the parts' directory: it is looked
+    // up there.
+    const bool upload_is_directory =
+        !upload.empty() &&
+        names_directory(run_.files, same_dir ? parts_dir_ + upload : upload);
+    target_name_ = target_name_of(header_name, location_.shown_base, upload,
+                                  upload_is_directory);
     target_path_ = target_name_;
     std::string temp = temporary_name_of(target_name_);
-    if (run_.settings.has(OPT_SAMEDIR)) {
+    if (same_dir) {
       target_path_ = parts_dir_ + target_path_;
       temp = parts_dir_ + temp;
     }

@@ -17,12 +17,13 @@ std::string reduced(const std::string& path) {
 
 std::string target_name_of(const std::string& header_name,
                            const std::string& parts_base_name,
-                           const std::string& upload_name) {
+                           const std::string& upload_name,
+                           bool upload_is_directory) {
   std::string target = reduced(header_name);
   if (target.empty()) target = reduced(parts_base_name);
   if (target.empty()) target = "_";
   if (upload_name.empty()) return target;
-  if (names_directory(upload_name)) return in_directory(upload_name, target);
+  if (upload_is_directory) return in_directory(upload_name, target);
   return upload_name;
 }
 

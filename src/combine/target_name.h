@@ -6,11 +6,13 @@ namespace qx {
 
 /// The name a set is rebuilt under: only the name and extension of the
 /// name its header carries, reduced to 8.3 form (the parts' own base name
-/// when that leaves nothing), then placed by upload_name: a directory when
-/// it ends in "\" or "/", else the name itself.
+/// when that leaves nothing), then placed by upload_name: inside it when
+/// upload_is_directory (names_directory of path_parts.h tells), else the
+/// name itself.
 std::string target_name_of(const std::string& header_name,
                            const std::string& parts_base_name,
-                           const std::string& upload_name);
+                           const std::string& upload_name,
+                           bool upload_is_directory);
 
 /// The temporary name beside the target: the character after the last "."
 /// of its file name becomes "$" ("demo.$xt", "readme.$").

@@ -9,22 +9,26 @@ TEST(TargetName, ReducedNamePlacedByUploadName) {
   struct {
     const char* header_name;
     const char* upload_name;
+    bool upload_is_directory;
     const char* target;
   } cases[] = {
-      {"demo.txt", "", "demo.txt"},
-      {"C:\\DOCS\\Report-2024.tar.gz", "", "report-2.gz"},
-      {"../../etc/passwd", "", "passwd"},
-      {"..", "", "parts"},
-      {"demo.txt", "out/", "out/demo.txt"},
-      // A trailing "\" marks a directory, written "/" on this system.
-      {"demo.txt", "c:\\up\\", "c:\\up/demo.txt"},
-      {"demo.txt", "out\\", "out/demo.txt"},
-      {"demo.txt", "renamed.dat", "renamed.dat"},
+      {"demo.txt", "", false, "demo.txt"},
+      {"C:\\DOCS\\Report-2024.tar.gz", "", false, "report-2.gz"},
+      {"../../etc/passwd", "", false, "passwd"},
+      {"..", "", false, "parts"},
+      {"demo.txt", "out/", true, "out/demo.txt"},
+      // A trailing "\" is written "/" on this system.
+      {"demo.txt", "c:\\up\\", true, "c:\\up/demo.txt"},
+      {"demo.txt", "out\\", true, "out/demo.txt"},
+      // A directory that is there needs no separator.
+      {"demo.txt", "out", true, "out/demo.txt"},
+      {"demo.txt", "../files", true, "../files/demo.txt"},
+      {"demo.txt", "renamed.dat", false, "renamed.dat"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(c.target,
-              target_name_of(c.header_name, "dir/parts", c.upload_name))
-        << c.header_name;
+    EXPECT_EQ(c.target, target_name_of(c.header_name, "dir/parts",
+                                       c.upload_name, c.upload_is_directory))
+        << c.header_name << " " << c.upload_name;
 }
 
 TEST(TargetName, TemporaryNames) {

@@ -38,6 +38,10 @@ path_parts split(std::string_view path, const cuts& cut) {
   return parts;
 }
 
+bool ends_in_separator(std::string_view path) {
+  return !path.empty() && (path.back() == '\\' || path.back() == '/');
+}
+
 }  // namespace
 
 path_parts split_path(std::string_view path) {
@@ -52,11 +56,18 @@ path_parts split_path_uncut(std::string_view path) {
   return split(path, {no_cut, no_cut, no_cut, no_cut});
 }
 
+bool names_directory(file_system& files, const std::string& name) {
+  if (name.empty()) return false;
+  if (ends_in_separator(name)) return true;
+  return files.kind(name) == entry_kind::directory;
+}
+
 std::string in_directory(std::string_view dir, std::string_view name) {
   std::string path(dir);
 #if !defined(_WIN32)
   if (!path.empty() && path.back() == '\\') path.back() = '/';
 #endif
+  if (!path.empty() && !ends_in_separator(path)) path += '/';
   path += name;
   return path;
 }

@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "files/file_system.h"
+
 namespace qx {
 
 /// A path split into drive, directory, name and extension.
@@ -31,16 +33,15 @@ path_parts split_path_long(std::string_view path);
 /// for paths that are opened.
 path_parts split_path_uncut(std::string_view path);
 
-/// Whether a name given for output (-u) names a directory: it ends in "\"
-/// or "/".
-inline bool names_directory(std::string_view name) {
-  return !name.empty() && (name.back() == '\\' || name.back() == '/');
-}
+/// Whether a name given for output (-u) names a directory to put the
+/// outputs in: it ends in "\" or "/", or it names a directory that is there
+/// now, a link to one included. An empty name names none. Splitting and
+/// combining both ask this once, when they form their output names.
+bool names_directory(file_system& files, const std::string& name);
 
-/// The path of name inside the directory dir (a name for which
-/// names_directory holds). Where the system does not take "\" for a
-/// separator, a trailing "\" is written as "/", so that "out\" means the
-/// directory out there too.
+/// The path of name inside the directory dir, with one separator between
+/// them. Where the system does not take "\" for a separator, a trailing
+/// "\" is written as "/", so that "out\" means the directory out there too.
 std::string in_directory(std::string_view dir, std::string_view name);
 
 }  // namespace qx

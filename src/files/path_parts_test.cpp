@@ -1,8 +1,13 @@
 #include "files/path_parts.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
+
+#include "files/posix_file_system.h"
+#include "support/scratch_dir.h"
 
 namespace qx {
 namespace {
@@ -72,6 +77,48 @@ TEST(SplitPath, LongSplitCutsOnlyNameAndExtension) {
                split_path_long(deep + "Verylongname.Text"), "deep");
   expect_parts({"c:", "\\DOCS\\", "README", ".TXT"},
                split_path_long("c:\\DOCS\\README.TXT"), "short");
+}
+
+TEST(InDirectory, JoinsWithOneSeparator) {
+  struct {
+    const char* dir;
+    const char* name;
+    const char* path;
+  } cases[] = {
+      {"out/", "demo.upl", "out/demo.upl"},
+      {"out", "demo.upl", "out/demo.upl"},
+      {"../files", "data.bin", "../files/data.bin"},
+      // A trailing "\" is written "/" on this system.
+      {"out\\", "demo.u01", "out/demo.u01"},
+      {"c:\\up\\", "demo.upl", "c:\\up/demo.upl"},
+      {"/", "demo.upl", "/demo.upl"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.path, in_directory(c.dir, c.name)) << c.dir;
+}
+
+// What a -u value names is asked of the file system, links followed, when
+// its text does not already end in a separator.
+TEST(NamesDirectory, BySeparatorOrByWhatIsThere) {
+  testing::scratch_dir scratch;
+  ASSERT_EQ(0, ::mkdir("out", 0755));
+  testing::write_file("plain.txt", "x");
+  ASSERT_EQ(0, ::symlink("out", "to_out"));
+  ASSERT_EQ(0, ::symlink("plain.txt", "to_plain"));
+  ASSERT_EQ(0, ::symlink("nowhere", "dangling"));
+  posix_file_system files;
+  struct {
+    const char* name;
+    bool directory;
+  } cases[] = {
+      {"", false},         {"out", true},        {"out/", true},
+      {"out\\", true},     {"./out", true},      {".", true},
+      {"to_out", true},    {"missing/", true},   {"missing\\", true},
+      {"missing", false},  {"plain.txt", false}, {"to_plain", false},
+      {"dangling", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.directory, names_directory(files, c.name)) << c.name;
 }
 
 }  // namespace

@@ -201,6 +201,8 @@ void plan_split(run_state& run, split_job& job, std::int32_t split_param) {
   path_parts& parts = job.path_parts;
   job.header_name = parts.name + parts.ext;
   make_83_name(parts.name, parts.ext);
+  job.upload_is_directory =
+      names_directory(run.files, run.settings.upload_name);
 
   std::int64_t length = job.source->size();
   if (length < 0) run.fail(5, job.source_path, 1);

@@ -57,6 +57,9 @@ struct split_job {
   /// The -sf template file as it was read, when there is one: an output
   /// must never replace it.
   std::optional<file_identity> send_template_identity;
+  /// Whether the -u value names a directory to put the outputs in, as the
+  /// file system showed it when the names were formed.
+  bool upload_is_directory = false;
   std::unique_ptr<file> source;
   split_plan plan;
 };

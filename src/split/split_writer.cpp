@@ -26,18 +26,19 @@ namespace {
 // Checksums are folded over blocks of this size while they are in cache.
 constexpr std::size_t fold_block = 1 << 18;
 
-std::string output_name(const settings& s, const std::string& base, char letter,
+std::string output_name(const settings& s, const split_job& job, char letter,
                         unsigned j) {
   const std::string& upload = s.upload_name;
+  const std::string& base = job.path_parts.name;
   if (s.has(OPT_UPLOAD_SINGLE)) {
     if (upload.empty()) return base + ".upl";
-    if (names_directory(upload)) return in_directory(upload, base + ".upl");
+    if (job.upload_is_directory) return in_directory(upload, base + ".upl");
     return upload;
   }
   char suffix[8];
   std::snprintf(suffix, sizeof suffix, ".%c%02x", letter, j & 0xFFu);
   if (upload.empty()) return base + suffix;
-  if (names_directory(upload)) return in_directory(upload, base + suffix);
+  if (job.upload_is_directory) return in_directory(upload, base + suffix);
   return upload + suffix;
 }
 
@@ -70,12 +71,11 @@ void refuse_outputs_that_are_inputs(run_state& run, const split_job& job,
   };
   const char letter = s.has(OPT_BIN) ? 'u' : 'b';
   if (s.has(OPT_UPLOAD_SINGLE)) {
-    refuse_if_input(output_name(s, job.path_parts.name, letter, 1));
+    refuse_if_input(output_name(s, job, letter, 1));
     return;
   }
   for (unsigned j = 1; j <= last; ++j)
-    if (part_selected(run, j))
-      refuse_if_input(output_name(s, job.path_parts.name, letter, j));
+    if (part_selected(run, j)) refuse_if_input(output_name(s, job, letter, j));
 }
 
 // Checksums of one part's data, folded in one pass as it is copied.
@@ -214,7 +214,7 @@ class part_writer {
     }
 
     if (!out_.is_open()) {
-      name_ = output_name(opts(), job_.path_parts.name, letter_, j);
+      name_ = output_name(opts(), job_, letter_, j);
       if (!out_.create(run_.files, name_, out_buffer_)) output_failed();
     }
     output_stream& out = out_.out();
@@ -343,7 +343,7 @@ void report(run_state& run, const split_job& job) {
   if (s.has(OPT_UPLOAD_SINGLE)) {
     run.show_message(16);
     if (!s.upload_name.empty()) {
-      run.messages.msg_arg1 = output_name(s, job.path_parts.name, 'u', 1);
+      run.messages.msg_arg1 = output_name(s, job, 'u', 1);
       run.show_message(17);
     } else {
       run.messages.msg_arg1 = job.path_parts.name;

@@ -1,6 +1,9 @@
 // End to end: rebuilding files from part sets, and what every fault leaves.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -337,6 +340,106 @@ TEST_F(Combine, UploadNameSameDirAndNoDate) {
   EXPECT_EQ(0, run_in_process({"parts/data.b01", "-q", "-t"}).exit_code);
   EXPECT_EQ((names{"data.bin"}), list_files("parts"));
   EXPECT_EQ(ref.source, read_file("parts/data.bin"));
+}
+
+// A -u value naming a directory that is there, through a link or not,
+// rebuilds the file inside it under the name its header carries.
+TEST_F(Combine, UploadNameIsADirectoryThatIsThere) {
+  reference_set ref{patterned(100000, 7), 20000, "data.bin", "20000310120000",
+                    0x286A6000};
+  ASSERT_EQ(0, ::mkdir("files", 0755));
+  ASSERT_EQ(0, ::mkdir("parts", 0755));
+  ASSERT_EQ(0, ::mkdir("parts/sub", 0755));
+  ASSERT_EQ(0, ::symlink("files", "link"));
+  auto rebuilt = [](const std::string& part, const std::string& target) {
+    return banner_de + fill(recombining, {part}) +
+           fill(done_de, {target, "100000"});
+  };
+  struct {
+    const char* work_dir;  // where the run starts
+    std::vector<std::string> args;
+    bool english;
+    std::string output;
+    const char* lands_in;  // the directory that holds data.bin after it
+  } cases[] = {
+      {"parts",
+       {"data.b01", "-u", "../files"},
+       false,
+       rebuilt("data.b01", "../files/data.bin"),
+       "files"},
+      {"parts",
+       {"data.b01", "-u", "../files/"},
+       false,
+       rebuilt("data.b01", "../files/data.bin"),
+       "files"},
+      {".",
+       {"parts/data.b01", "-u", "files"},
+       false,
+       rebuilt("parts/data.b01", "files/data.bin"),
+       "files"},
+      {".",
+       {"parts/data.b01", "-u", "files/"},
+       false,
+       rebuilt("parts/data.b01", "files/data.bin"),
+       "files"},
+      // A trailing "\" is written "/" on this system.
+      {".",
+       {"parts/data.b01", "-u", "files\\"},
+       false,
+       rebuilt("parts/data.b01", "files/data.bin"),
+       "files"},
+      {".",
+       {"parts/data.b01", "-u", "link"},
+       false,
+       rebuilt("parts/data.b01", "link/data.bin"),
+       "files"},
+      {".",
+       {"parts/data.b01", "-u", "link/"},
+       false,
+       rebuilt("parts/data.b01", "link/data.bin"),
+       "files"},
+      {".",
+       {"parts/data.b01", "-u", "parts/../files"},
+       false,
+       rebuilt("parts/data.b01", "parts/../files/data.bin"),
+       "files"},
+      // With -t the value is looked up in the parts' directory.
+      {".",
+       {"parts/data.b01", "-t", "-u", "sub"},
+       false,
+       rebuilt("parts/data.b01", "parts/sub/data.bin"),
+       "parts/sub"},
+      {".",
+       {"parts/data.b01", "-u", "link"},
+       true,
+       banner_en + "Recombining \"parts/data.b01\"\n\n\n\"link/data.bin\" "
+                   "(100000 Bytes) successfully recombined!\n\nDone.\n",
+       "files"},
+      {".",
+       {"parts/data.b01", "-sh", "-u", "files"},
+       false,
+       banner_shell +
+           "[QX]:107 \"parts/data.b01\"\n[QX]:109 \"files/data.bin\" "
+           "100000\n[QX]:0 0\n\n",
+       "files"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.work_dir) + ": " + c.args.back());
+    for (int k = 1; k <= 5; ++k)
+      write_file("parts/" + part_name(k), ref.new_style(k));
+    ASSERT_EQ(0, ::chdir(c.work_dir));
+    run_result r = run_in_process(c.args, c.english);
+    ASSERT_EQ(0, ::chdir(dir_.path().c_str()));
+    EXPECT_EQ(0, r.exit_code);
+    EXPECT_EQ(c.output, r.output);
+    EXPECT_EQ((names{"files", "link", "parts"}), list_files());
+    EXPECT_EQ((names{"sub"}), list_files("parts"));
+    EXPECT_EQ((names{"data.bin"}), list_files(c.lands_in));
+    const std::string target = std::string(c.lands_in) + "/data.bin";
+    if (!file_exists(target)) continue;
+    EXPECT_EQ(ref.source, read_file(target));
+    std::remove(target.c_str());
+  }
 }
 
 TEST_F(Combine, ExistingTargetIsReplaced) {

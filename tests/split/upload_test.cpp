@@ -1,6 +1,7 @@
 // End to end: AUTOBIN headers, upload files and send commands.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <string>
@@ -157,6 +158,86 @@ TEST_F(Upload, UploadNamesAndMessages) {
       std::remove(f.c_str());
     }
     EXPECT_EQ(wrapped(1) + wrapped(2) + wrapped(3), all);
+  }
+}
+
+// A -u value naming a directory that is there, through a link or not, puts
+// the upload files inside it, with or without a separator at its end.
+TEST_F(Upload, UploadIntoADirectoryThatIsThere) {
+  ASSERT_EQ(0, ::mkdir("up", 0755));
+  ASSERT_EQ(0, ::symlink("up", "link"));
+  const std::string cutting =
+      "Zerteile \"demo.txt\" in 03 (dez 3) Teile zu 5000 Bytes\n\n";
+  auto created = [](const std::string& name) {
+    return "\nUpload-Datei \"" + name + "\" erzeugt.\n";
+  };
+  const std::string parts = wrapped(1) + wrapped(2) + wrapped(3);
+  const std::string whole =
+      signature + "\r#BIN#12000#|11977#$24E47BC6#demo.txt\r" + demo_.source;
+  const names per_part{"demo.u01", "demo.u02", "demo.u03"};
+  struct {
+    std::vector<std::string> options;
+    names in_up;  // what the run leaves in up/
+    std::string output;
+    std::string contents;  // of those files, one after another
+  } cases[] = {
+      {{"-5000", "-u", "up"},
+       {"demo.upl"},
+       banner_de + cutting + created("up/demo.upl") + done_with_bin_de,
+       parts},
+      {{"-5000", "-u", "up/"},
+       {"demo.upl"},
+       banner_de + cutting + created("up/demo.upl") + done_with_bin_de,
+       parts},
+      {{"-5000", "-u", "up\\"},
+       {"demo.upl"},
+       banner_de + cutting + created("up/demo.upl") + done_with_bin_de,
+       parts},
+      {{"-5000", "-u", "link"},
+       {"demo.upl"},
+       banner_de + cutting + created("link/demo.upl") + done_with_bin_de,
+       parts},
+      {{"-5000", "-u2", "up"},
+       per_part,
+       banner_de + cutting + done_with_bin_de,
+       parts},
+      {{"-5000", "-u2", "up/"},
+       per_part,
+       banner_de + cutting + done_with_bin_de,
+       parts},
+      {{"-5000", "-u2", "up\\"},
+       per_part,
+       banner_de + cutting + done_with_bin_de,
+       parts},
+      {{"-5000", "-u2", "link"},
+       per_part,
+       banner_de + cutting + done_with_bin_de,
+       parts},
+      // A file wrapped whole goes into the single upload file too.
+      {{"-1", "-u", "up"},
+       {"demo.upl"},
+       banner_de + created("up/demo.upl") + done_with_bin_de,
+       whole},
+      {{"-1", "-u", "link"},
+       {"demo.upl"},
+       banner_de + created("link/demo.upl") + done_with_bin_de,
+       whole},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"demo.txt"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    SCOPED_TRACE(args[1] + " " + args[2] + " " + args[3]);
+    run_result r = run_in_process(args, false, march_2000);
+    EXPECT_EQ(0, r.exit_code);
+    EXPECT_EQ(c.output, r.output);
+    EXPECT_EQ((names{"demo.txt", "link", "up"}), list_files());
+    EXPECT_EQ(c.in_up, list_files("up"));
+    std::string all;
+    for (const auto& f : list_files("up")) {
+      all += read_file("up/" + f);
+      std::remove(("up/" + f).c_str());
+    }
+    EXPECT_EQ(c.contents, all);
   }
 }
 
