@@ -1,6 +1,6 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of
-# it: the program, its manual pages in English and German, and its bash
-# completion.
+# it: the program, its manual pages in English and German, its bash
+# completion, and the README and licence beside each other.
 include(GNUInstallDirs)
 
 set(qx_man_page_en ${PROJECT_SOURCE_DIR}/man/qx.1)
@@ -13,7 +13,7 @@ install(FILES ${qx_man_page_de} DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 install(FILES ${qx_bash_completion}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME qx)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The release tests check the very files that are installed.
