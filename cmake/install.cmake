@@ -7,16 +7,39 @@ set(qx_man_page_en ${PROJECT_SOURCE_DIR}/man/qx.1)
 set(qx_man_page_de ${PROJECT_SOURCE_DIR}/man/de/qx.1)
 set(qx_bash_completion ${PROJECT_SOURCE_DIR}/completion/qx.bash)
 
+# Manual pages are installed compressed, by a source install as well as in
+# the package: man reads them either way, and so the two install the same
+# files. gzip -9n leaves the name and time out of the header, so the same
+# page always gives the same bytes.
+find_program(QX_GZIP gzip REQUIRED)
+set(qx_docs_dir ${PROJECT_BINARY_DIR}/docs)
+set(qx_man_page_en_gz ${qx_docs_dir}/man1/qx.1.gz)
+set(qx_man_page_de_gz ${qx_docs_dir}/de/man1/qx.1.gz)
+function(qx_gzip source compressed)
+  string(REGEX REPLACE "\\.gz$" "" plain ${compressed})
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain}
+    COMMAND ${QX_GZIP} -9nf ${plain}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()
+qx_gzip(${qx_man_page_en} ${qx_man_page_en_gz})
+qx_gzip(${qx_man_page_de} ${qx_man_page_de_gz})
+add_custom_target(qx_docs ALL DEPENDS ${qx_man_page_en_gz}
+                                      ${qx_man_page_de_gz})
+
 install(TARGETS qx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${qx_man_page_en} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${qx_man_page_de} DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
+install(FILES ${qx_man_page_en_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${qx_man_page_de_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 install(FILES ${qx_bash_completion}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME qx)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
-# The release tests check the very files that are installed.
+# The release tests check the very files that are installed (the manual
+# pages before compression).
 if(TARGET qx_tests)
   target_compile_definitions(
     qx_tests PRIVATE QX_MAN_PAGE_EN="${qx_man_page_en}"
