@@ -3,6 +3,10 @@
 # completion, and the README and licence beside each other.
 include(GNUInstallDirs)
 
+# Every install rule is in this file, and each one that names no component
+# of its own belongs to qx, the component the package is made of.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME qx)
+
 set(qx_man_page_en ${PROJECT_SOURCE_DIR}/man/qx.1)
 set(qx_man_page_de ${PROJECT_SOURCE_DIR}/man/de/qx.1)
 set(qx_bash_completion ${PROJECT_SOURCE_DIR}/completion/qx.bash)
@@ -75,4 +79,10 @@ if(QX_DPKG_SHLIBDEPS AND QX_FILE_TOOL)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
+# CPack stages the package by running the install in build/, and an install
+# of all components writes build/install_manifest.txt, the list that undoes
+# a source install. CPack therefore installs the component qx by name,
+# which writes its list to install_manifest_qx.txt instead and leaves the
+# source install's list alone.
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};qx;/")
 include(CPack)
