@@ -30,8 +30,35 @@ function(qx_gzip source compressed)
 endfunction()
 qx_gzip(${qx_man_page_en} ${qx_man_page_en_gz})
 qx_gzip(${qx_man_page_de} ${qx_man_page_de_gz})
-add_custom_target(qx_docs ALL DEPENDS ${qx_man_page_en_gz}
-                                      ${qx_man_page_de_gz})
+
+# What only the package carries, beside README.md and LICENSE: the Debian
+# changelog (package/changelog, compressed) and the machine-readable
+# copyright file, made from LICENSE so that the two never differ.
+set(qx_changelog_gz ${qx_docs_dir}/changelog.gz)
+qx_gzip(${PROJECT_SOURCE_DIR}/package/changelog ${qx_changelog_gz})
+file(STRINGS ${PROJECT_SOURCE_DIR}/package/changelog qx_changelog_top
+     LIMIT_COUNT 1)
+if(NOT qx_changelog_top MATCHES "^qx \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "package/changelog must begin with an entry for qx "
+                      "${PROJECT_VERSION}, not: ${qx_changelog_top}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/package/changelog)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE qx_licence)
+if(NOT qx_licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE: no \"Copyright (c)\" line before the text")
+endif()
+set(qx_copyright ${CMAKE_MATCH_1})
+# The licence text as a field's continuation lines: each line indented by a
+# blank, an empty line written as " .".
+string(REPLACE "\n\n" "\n.\n" qx_licence_text "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " qx_licence_text " ${qx_licence_text}")
+set(qx_copyright_file ${qx_docs_dir}/copyright)
+configure_file(${PROJECT_SOURCE_DIR}/package/copyright.in ${qx_copyright_file}
+               @ONLY)
+
+add_custom_target(qx_docs ALL DEPENDS ${qx_man_page_en_gz} ${qx_man_page_de_gz}
+                                      ${qx_changelog_gz})
 
 install(TARGETS qx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${qx_man_page_en_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
@@ -41,6 +68,9 @@ install(FILES ${qx_bash_completion}
         RENAME qx)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${qx_changelog_gz} ${qx_copyright_file}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT debian_package EXCLUDE_FROM_ALL)
 
 # The release tests check the very files that are installed (the manual
 # pages before compression).
@@ -81,8 +111,11 @@ else()
 endif()
 # CPack stages the package by running the install in build/, and an install
 # of all components writes build/install_manifest.txt, the list that undoes
-# a source install. CPack therefore installs the component qx by name,
-# which writes its list to install_manifest_qx.txt instead and leaves the
-# source install's list alone.
-set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};${PROJECT_NAME};qx;/")
+# a source install. CPack therefore installs its two components by name,
+# qx (everything a source install has) and debian_package, whose lists go
+# to install_manifest_qx.txt and install_manifest_debian_package.txt; the
+# source install's list stays.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};qx;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian_package;/")
 include(CPack)
