@@ -84,8 +84,12 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qx)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "qx developers <qx@localhost>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "qx developers <qx@localhost>")
+# The project has no mail address of its own yet; a domain reserved for
+# examples stands in (a host without a domain, like localhost, is refused
+# by lintian). The same address signs package/changelog.
+set(qx_maintainer "qx developers <qx@example.org>")
+set(CPACK_PACKAGE_CONTACT ${qx_maintainer})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${qx_maintainer})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "split files into checked parts for packet-radio mailboxes")
 set(CPACK_PACKAGE_DESCRIPTION
