@@ -103,7 +103,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_folders.cmake)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staged.cmake)
+# What that script needs to know of the build.
+set(CPACK_QX_STRIP ${CMAKE_STRIP})
+set(CPACK_QX_PROGRAM ${CMAKE_INSTALL_BINDIR}/qx)
 # The libraries the program links, as dpkg-shlibdeps finds them with their
 # versions (CPack picks the programs out with file); without these tools,
 # the same three by hand.
