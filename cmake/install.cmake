@@ -1,22 +1,79 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of
-# it: the program, its manual pages in English and German, and its bash
-# completion.
+# it: the program, its manual pages in English and German, its bash
+# completion, and the README and licence beside each other.
 include(GNUInstallDirs)
+
+# Every install rule is in this file, and each one that names no component
+# of its own belongs to qx, the component the package is made of.
+set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME qx)
 
 set(qx_man_page_en ${PROJECT_SOURCE_DIR}/man/qx.1)
 set(qx_man_page_de ${PROJECT_SOURCE_DIR}/man/de/qx.1)
 set(qx_bash_completion ${PROJECT_SOURCE_DIR}/completion/qx.bash)
 
+# Manual pages are installed compressed, by a source install as well as in
+# the package: man reads them either way, and so the two install the same
+# files. gzip -9n leaves the name and time out of the header, so the same
+# page always gives the same bytes.
+find_program(QX_GZIP gzip REQUIRED)
+set(qx_docs_dir ${PROJECT_BINARY_DIR}/docs)
+set(qx_man_page_en_gz ${qx_docs_dir}/man1/qx.1.gz)
+set(qx_man_page_de_gz ${qx_docs_dir}/de/man1/qx.1.gz)
+function(qx_gzip source compressed)
+  string(REGEX REPLACE "\\.gz$" "" plain ${compressed})
+  add_custom_command(
+    OUTPUT ${compressed}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${plain}
+    COMMAND ${QX_GZIP} -9nf ${plain}
+    DEPENDS ${source}
+    VERBATIM)
+endfunction()
+qx_gzip(${qx_man_page_en} ${qx_man_page_en_gz})
+qx_gzip(${qx_man_page_de} ${qx_man_page_de_gz})
+
+# What only the package carries, beside README.md and LICENSE: the Debian
+# changelog (package/changelog, compressed) and the machine-readable
+# copyright file, made from LICENSE so that the two never differ.
+set(qx_changelog_gz ${qx_docs_dir}/changelog.gz)
+qx_gzip(${PROJECT_SOURCE_DIR}/package/changelog ${qx_changelog_gz})
+file(STRINGS ${PROJECT_SOURCE_DIR}/package/changelog qx_changelog_top
+     LIMIT_COUNT 1)
+if(NOT qx_changelog_top MATCHES "^qx \\(${PROJECT_VERSION}\\) ")
+  message(FATAL_ERROR "package/changelog must begin with an entry for qx "
+                      "${PROJECT_VERSION}, not: ${qx_changelog_top}")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/package/changelog)
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE qx_licence)
+if(NOT qx_licence MATCHES "\nCopyright \\(c\\) ([^\n]+)\n\n(.+[^\n])\n*$")
+  message(FATAL_ERROR "LICENSE: no \"Copyright (c)\" line before the text")
+endif()
+set(qx_copyright ${CMAKE_MATCH_1})
+# The licence text as a field's continuation lines: each line indented by a
+# blank, an empty line written as " .".
+string(REPLACE "\n\n" "\n.\n" qx_licence_text "${CMAKE_MATCH_2}")
+string(REPLACE "\n" "\n " qx_licence_text " ${qx_licence_text}")
+set(qx_copyright_file ${qx_docs_dir}/copyright)
+configure_file(${PROJECT_SOURCE_DIR}/package/copyright.in ${qx_copyright_file}
+               @ONLY)
+
+add_custom_target(qx_docs ALL DEPENDS ${qx_man_page_en_gz} ${qx_man_page_de_gz}
+                                      ${qx_changelog_gz})
+
 install(TARGETS qx RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${qx_man_page_en} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES ${qx_man_page_de} DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
+install(FILES ${qx_man_page_en_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${qx_man_page_de_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 install(FILES ${qx_bash_completion}
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME qx)
-install(FILES ${PROJECT_SOURCE_DIR}/README.md
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES ${qx_changelog_gz} ${qx_copyright_file}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT debian_package EXCLUDE_FROM_ALL)
 
-# The release tests check the very files that are installed.
+# The release tests check the very files that are installed (the manual
+# pages before compression).
 if(TARGET qx_tests)
   target_compile_definitions(
     qx_tests PRIVATE QX_MAN_PAGE_EN="${qx_man_page_en}"
@@ -27,8 +84,12 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qx)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_CONTACT "qx developers <qx@localhost>")
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "qx developers <qx@localhost>")
+# The project has no mail address of its own yet; a domain reserved for
+# examples stands in (a host without a domain, like localhost, is refused
+# by lintian). The same address signs package/changelog.
+set(qx_maintainer "qx developers <qx@example.org>")
+set(CPACK_PACKAGE_CONTACT ${qx_maintainer})
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${qx_maintainer})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "split files into checked parts for packet-radio mailboxes")
 set(CPACK_PACKAGE_DESCRIPTION
@@ -42,6 +103,10 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/package_staged.cmake)
+# What that script needs to know of the build.
+set(CPACK_QX_STRIP ${CMAKE_STRIP})
+set(CPACK_QX_PROGRAM ${CMAKE_INSTALL_BINDIR}/qx)
 # The libraries the program links, as dpkg-shlibdeps finds them with their
 # versions (CPack picks the programs out with file); without these tools,
 # the same three by hand.
@@ -52,4 +117,13 @@ if(QX_DPKG_SHLIBDEPS AND QX_FILE_TOOL)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")
 endif()
+# CPack stages the package by running the install in build/, and an install
+# of all components writes build/install_manifest.txt, the list that undoes
+# a source install. CPack therefore installs its two components by name,
+# qx (everything a source install has) and debian_package, whose lists go
+# to install_manifest_qx.txt and install_manifest_debian_package.txt; the
+# source install's list stays.
+set(CPACK_INSTALL_CMAKE_PROJECTS
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};qx;/"
+    "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian_package;/")
 include(CPack)

@@ -1,0 +1,14 @@
+# The shipped program is built the way Debian builds its own programs:
+# glibc's checked variants of memcpy, read and the like (_FORTIFY_SOURCE,
+# which needs an optimized build), and relocations resolved at start and
+# then made read-only (RELRO with BIND_NOW). The sanitizer builds keep
+# their own checks of these functions instead.
+if(NOT QX_SANITIZE AND NOT QX_SANITIZE_THREADS)
+  set(qx_optimized $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  foreach(qx_target IN ITEMS qx_core qx)
+    target_compile_options(
+      ${qx_target} PRIVATE $<${qx_optimized}:-U_FORTIFY_SOURCE>
+                           $<${qx_optimized}:-D_FORTIFY_SOURCE=2>)
+  endforeach()
+  target_link_options(qx PRIVATE LINKER:-z,relro LINKER:-z,now)
+endif()
