@@ -31,15 +31,53 @@ if(qx_tests_missing)
   return()
 endif()
 
+# Two test programs. qx_threaded_tests holds the tests that start threads,
+# in process (a split on several threads, a thread of the test's own) or in
+# the program (the kill trials' large splits): their sources are named
+# *_threads_test.cpp, and their tests carry the label threads, by which the
+# threads preset picks them to run under ThreadSanitizer. qx_tests holds
+# all others. Both build on the helpers in tests/support/.
+file(GLOB_RECURSE qx_threaded_test_sources CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/src/*_threads_test.cpp
+     ${PROJECT_SOURCE_DIR}/tests/*_threads_test.cpp)
+file(GLOB qx_test_support_sources CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+list(FILTER qx_test_support_sources EXCLUDE REGEX "_test\\.cpp$")
 file(GLOB_RECURSE qx_test_sources CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/src/*_test.cpp
      ${PROJECT_SOURCE_DIR}/tests/*.cpp)
-add_executable(qx_tests ${qx_test_sources})
-target_include_directories(qx_tests PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(qx_tests PRIVATE qx_core GTest::gtest_main GTest::gmock
-                                       ZLIB::ZLIB)
+list(REMOVE_ITEM qx_test_sources ${qx_threaded_test_sources}
+     ${qx_test_support_sources})
+
+# The in-process runner is built into each program on its own, told which
+# program it is in; it refuses several threads in qx_tests.
+set(qx_run_capture ${PROJECT_SOURCE_DIR}/tests/support/run_capture.cpp)
+list(REMOVE_ITEM qx_test_support_sources ${qx_run_capture})
+add_library(qx_test_support OBJECT ${qx_test_support_sources})
+target_include_directories(qx_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(qx_test_support PUBLIC qx_core GTest::gtest GTest::gmock
+                                             ZLIB::ZLIB)
 # End-to-end tests run the real program in a scratch folder.
-target_compile_definitions(qx_tests PRIVATE QX_BINARY="$<TARGET_FILE:qx>")
-add_dependencies(qx_tests qx)
+target_compile_definitions(qx_test_support
+                           PUBLIC QX_BINARY="$<TARGET_FILE:qx>")
+
 include(GoogleTest)
+function(qx_test_program name threaded)
+  add_executable(${name} ${ARGN} ${qx_run_capture})
+  target_link_libraries(${name} PRIVATE qx_test_support GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QX_THREADED_TESTS=${threaded})
+  add_dependencies(${name} qx)
+endfunction()
+
+qx_test_program(qx_tests 0 ${qx_test_sources})
 gtest_discover_tests(qx_tests DISCOVERY_TIMEOUT 60)
+qx_test_program(qx_threaded_tests 1 ${qx_threaded_test_sources})
+gtest_discover_tests(qx_threaded_tests DISCOVERY_TIMEOUT 60
+                     PROPERTIES LABELS threads)
+
+# A test of qx_tests that starts a thread would escape ThreadSanitizer: this
+# test fails naming its source.
+string(REPLACE ";" "|" qx_test_source_list "${qx_test_sources}")
+add_test(NAME qx_tests_start_no_threads
+         COMMAND ${CMAKE_COMMAND} "-Dsources=${qx_test_source_list}" -P
+                 ${PROJECT_SOURCE_DIR}/cmake/no_threads_in.cmake)
