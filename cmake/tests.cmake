@@ -24,7 +24,8 @@ if(qx_tests_missing)
   set(qx_tests_not_built
       "qx: tests not built: ${qx_tests_missing} not found (apt-get install libgtest-dev libgmock-dev zlib1g-dev)")
   message(STATUS "${qx_tests_not_built}")
-  # ctest runs this one test, which prints the line and fails.
+  # ctest runs this one test, which prints the line and fails; with the
+  # label threads, so that the threads preset shows the line too.
   add_test(NAME qx_tests_not_built
            COMMAND sh -c "echo \"$1\"; exit 1" sh "${qx_tests_not_built}")
   set_tests_properties(qx_tests_not_built PROPERTIES LABELS threads)
