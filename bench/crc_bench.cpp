@@ -168,6 +168,5 @@ int main(int argc, char** argv) {
   destination();
   add_all();
   benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
   return 0;
 }

@@ -1,6 +1,7 @@
 // Real runs of qx in unlucky surroundings: a console whose reader has gone,
-// a part that turns into a FIFO while it is looked up, and two combines of
-// one set started a moment apart. Every run ends by itself, with its own
+// a FIFO or a directory where a file should be, and two combines of one set
+// started a moment apart (a part that turns into a FIFO while it is looked
+// up: unlucky_runs_threads_test.cpp). Every run ends by itself, with its own
 // exit code, and loses nothing.
 #include <fcntl.h>
 #include <gmock/gmock.h>
@@ -14,7 +15,6 @@
 #include <map>
 #include <set>
 #include <stdexcept>
-#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
@@ -31,17 +31,6 @@ namespace {
 using ::testing::AnyOf;
 using clock_type = std::chrono::steady_clock;
 using names = std::vector<std::string>;
-
-// The names in dir that a combine's temporary file has, the set's fixed
-// name (big.$at) or an exclusive one (big.dat.qx~0).
-names temporaries_in(const std::string& dir) {
-  names found;
-  for (const std::string& name : list_files(dir))
-    if (name.find(".qx~") != std::string::npos ||
-        name.find('$') != std::string::npos)
-      found.push_back(name);
-  return found;
-}
 
 // Runs qx in dir to its end with a console whose reader is gone before the
 // run starts, so that every write to it fails (EPIPE).
@@ -93,65 +82,6 @@ TEST(ClosedConsole, RunGoesOnAndEndsWithItsOwnCode) {
     for (const std::string& name : c.after)
       EXPECT_TRUE(holds(dir + "/" + name, bytes.at(name))) << name;
   }
-}
-
-// A part swapped between a FIFO and an ordinary file while the combine
-// looks it up: the run never waits for a writer that does not come.
-TEST(PartChangingKind, CombineNeverWaitsForAWriter) {
-  scratch_dir scratch;
-  const std::string source = patterned(30000, 43);
-  ::mkdir("set", 0755);
-  write_file("set/data.bin", source);
-  ASSERT_EQ(0, wait_qx(start_qx("set", {"data.bin", "-3", "-q"}), 10));
-  const std::string part_1 = read_file("set/data.b01");
-  const std::string part_3 = read_file("set/data.b03");
-  auto restore = [&] {
-    write_file("race/data.b01", part_1);
-    write_file("race/data.b03", part_3);
-  };
-  ::mkdir("race", 0755);
-  restore();
-  write_file("race/data.b02", read_file("set/data.b02"));
-  ASSERT_EQ(0, ::link("race/data.b02", "race/file"));
-  ASSERT_EQ(0, ::mkfifo("race/fifo", 0644));
-
-  // Part 2 takes turns: the FIFO, then the file, each in one rename, until
-  // the test is over.
-  std::jthread swapper([](std::stop_token stop) {
-    for (bool fifo = true; !stop.stop_requested(); fifo = !fifo) {
-      ::link(fifo ? "race/fifo" : "race/file", "race/swap");
-      ::rename("race/swap", "race/data.b02");
-    }
-  });
-
-  constexpr int rounds = 60;
-  int rebuilt = 0, listed = 0;
-  for (int round = 0; round < rounds && !::testing::Test::HasFailure();
-       ++round) {
-    SCOPED_TRACE("round " + std::to_string(round));
-    int out = ::open("out", O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    int code = wait_qx(start_qx("race", {"data.b01", "-sh"}, out), 5);
-    ::close(out);
-    if (code == 0) {
-      ++rebuilt;
-      EXPECT_TRUE(holds("race/data.bin", source));
-      std::remove("race/data.bin");
-      restore();  // part 2 comes back with the next swap
-    } else if (code == 12) {
-      ++listed;
-      const std::string printed = read_file("out");
-      EXPECT_NE(std::string::npos, printed.find("\n[QX]:111  02 \n"))
-          << printed;
-      EXPECT_EQ(printed.find("[QX]:111"), printed.rfind("[QX]:111")) << printed;
-      EXPECT_FALSE(file_exists("race/data.bin"));
-    } else {
-      ADD_FAILURE() << (code < 0 ? "still running after 5 s" : "exit code ")
-                    << (code < 0 ? "" : std::to_string(code));
-    }
-    EXPECT_EQ(names{}, temporaries_in("race"));
-  }
-  RecordProperty("rebuilt", rebuilt);
-  RecordProperty("part_2_listed", listed);
 }
 
 // Two combines of one set started a moment apart, as by a double click or a

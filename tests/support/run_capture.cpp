@@ -7,17 +7,31 @@
 #include <cstdlib>
 #include <sstream>
 #include <stdexcept>
+#include <string>
 
 #include "control/run.h"
 #include "files/posix_file_system.h"
 
 extern char** environ;
 
+// 1 in qx_threaded_tests, the test program of the tests that start threads
+// (its tests carry the CTest label threads and run under ThreadSanitizer),
+// 0 in qx_tests.
+#if !defined(QX_THREADED_TESTS)
+#error "QX_THREADED_TESTS must tell which test program this is"
+#endif
+
 namespace qx::testing {
 
 run_result run_in_process(const std::vector<std::string>& args, bool english,
                           std::int64_t now, file_system* files,
                           unsigned threads) {
+  if (threads > 1 && !QX_THREADED_TESTS)
+    throw std::logic_error(
+        "run_in_process with " + std::to_string(threads) +
+        " threads in qx_tests: a test that splits on several threads belongs "
+        "in a source named *_threads_test.cpp, which builds into "
+        "qx_threaded_tests and runs under ThreadSanitizer");
   posix_file_system real;
   std::vector<std::string> argv{"qx"};
   argv.insert(argv.end(), args.begin(), args.end());

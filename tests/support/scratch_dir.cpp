@@ -82,6 +82,15 @@ std::vector<std::string> list_files(const std::string& dir) {
   return names;
 }
 
+std::vector<std::string> temporaries_in(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : list_files(dir))
+    if (name.find(".qx~") != std::string::npos ||
+        name.find('$') != std::string::npos)
+      found.push_back(name);
+  return found;
+}
+
 void set_mtime(const std::string& name, std::int64_t seconds) {
   struct timespec times[2] = {{0, UTIME_OMIT},
                               {static_cast<time_t>(seconds), 0}};

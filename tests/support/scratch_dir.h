@@ -32,6 +32,9 @@ bool file_exists(const std::string& name);
 bool holds(const std::string& name, std::string_view expected);
 /// The names in a directory, sorted.
 std::vector<std::string> list_files(const std::string& dir = ".");
+/// The names in dir that a combine's temporary file has, the set's fixed
+/// name (big.$at) or an exclusive one (big.dat.qx~0).
+std::vector<std::string> temporaries_in(const std::string& dir);
 /// Sets a file's modification time (seconds since the epoch).
 void set_mtime(const std::string& name, std::int64_t seconds);
 std::int64_t get_mtime(const std::string& name);

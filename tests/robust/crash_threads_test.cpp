@@ -1,6 +1,8 @@
 // qx killed at any moment: a combine leaves its parts or the complete file
 // (or both), never neither and never a part of the file under its name; a
-// split leaves its source as it was and no part half written.
+// split leaves its source as it was and no part half written. The program's
+// splits of 255 parts are written by several threads, so that these trials
+// also run with the program built for ThreadSanitizer.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>

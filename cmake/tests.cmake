@@ -1,0 +1,84 @@
+# The test suite, built when GoogleTest, GoogleMock and zlib are found (the
+# tests check CRCs against zlib's). Without them qx itself still builds, and
+# the test run fails with one line that names the packages to install.
+find_package(GTest CONFIG QUIET)
+if(NOT GTest_FOUND)
+  # FindGTest, for a GoogleTest installed without its CMake files.
+  find_package(GTest QUIET)
+endif()
+find_package(ZLIB QUIET)
+
+set(qx_tests_missing)
+if(NOT TARGET GTest::gtest_main)
+  list(APPEND qx_tests_missing GoogleTest)
+endif()
+if(NOT TARGET GTest::gmock)
+  list(APPEND qx_tests_missing GoogleMock)
+endif()
+if(NOT ZLIB_FOUND)
+  list(APPEND qx_tests_missing zlib)
+endif()
+
+if(qx_tests_missing)
+  string(REPLACE ";" ", " qx_tests_missing "${qx_tests_missing}")
+  set(qx_tests_not_built
+      "qx: tests not built: ${qx_tests_missing} not found (apt-get install libgtest-dev libgmock-dev zlib1g-dev)")
+  message(STATUS "${qx_tests_not_built}")
+  # ctest runs this one test, which prints the line and fails; with the
+  # label threads, so that the threads preset shows the line too.
+  add_test(NAME qx_tests_not_built
+           COMMAND sh -c "echo \"$1\"; exit 1" sh "${qx_tests_not_built}")
+  set_tests_properties(qx_tests_not_built PROPERTIES LABELS threads)
+  return()
+endif()
+
+# Two test programs. qx_threaded_tests holds the tests that start threads,
+# in process (a split on several threads, a thread of the test's own) or in
+# the program (the kill trials' large splits): their sources are named
+# *_threads_test.cpp, and their tests carry the label threads, by which the
+# threads preset picks them to run under ThreadSanitizer. qx_tests holds
+# all others. Both build on the helpers in tests/support/.
+file(GLOB_RECURSE qx_threaded_test_sources CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/src/*_threads_test.cpp
+     ${PROJECT_SOURCE_DIR}/tests/*_threads_test.cpp)
+file(GLOB qx_test_support_sources CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
+list(FILTER qx_test_support_sources EXCLUDE REGEX "_test\\.cpp$")
+file(GLOB_RECURSE qx_test_sources CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/src/*_test.cpp
+     ${PROJECT_SOURCE_DIR}/tests/*.cpp)
+list(REMOVE_ITEM qx_test_sources ${qx_threaded_test_sources}
+     ${qx_test_support_sources})
+
+# The in-process runner is built into each program on its own, told which
+# program it is in; it refuses several threads in qx_tests.
+set(qx_run_capture ${PROJECT_SOURCE_DIR}/tests/support/run_capture.cpp)
+list(REMOVE_ITEM qx_test_support_sources ${qx_run_capture})
+add_library(qx_test_support OBJECT ${qx_test_support_sources})
+target_include_directories(qx_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
+target_link_libraries(qx_test_support PUBLIC qx_core GTest::gtest GTest::gmock
+                                             ZLIB::ZLIB)
+# End-to-end tests run the real program in a scratch folder.
+target_compile_definitions(qx_test_support
+                           PUBLIC QX_BINARY="$<TARGET_FILE:qx>")
+
+include(GoogleTest)
+function(qx_test_program name threaded)
+  add_executable(${name} ${ARGN} ${qx_run_capture})
+  target_link_libraries(${name} PRIVATE qx_test_support GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QX_THREADED_TESTS=${threaded})
+  add_dependencies(${name} qx)
+endfunction()
+
+qx_test_program(qx_tests 0 ${qx_test_sources})
+gtest_discover_tests(qx_tests DISCOVERY_TIMEOUT 60)
+qx_test_program(qx_threaded_tests 1 ${qx_threaded_test_sources})
+gtest_discover_tests(qx_threaded_tests DISCOVERY_TIMEOUT 60
+                     PROPERTIES LABELS threads)
+
+# A test of qx_tests that starts a thread would escape ThreadSanitizer: this
+# test fails naming its source.
+string(REPLACE ";" "|" qx_test_source_list "${qx_test_sources}")
+add_test(NAME qx_tests_start_no_threads
+         COMMAND ${CMAKE_COMMAND} "-Dsources=${qx_test_source_list}" -P
+                 ${PROJECT_SOURCE_DIR}/cmake/no_threads_in.cmake)
