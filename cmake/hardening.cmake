@@ -4,7 +4,9 @@
 # then made read-only (RELRO with BIND_NOW). The sanitizer builds keep
 # their own checks of these functions instead.
 if(NOT QX_SANITIZE AND NOT QX_SANITIZE_THREADS)
-  set(qx_optimized $<CONFIG:Release,RelWithDebInfo,MinSizeRel>)
+  # One $<CONFIG:...> per name: a list in one needs CMake 3.19.
+  set(qx_optimized
+      $<OR:$<CONFIG:Release>,$<CONFIG:RelWithDebInfo>,$<CONFIG:MinSizeRel>>)
   foreach(qx_target IN ITEMS qx_core qx)
     target_compile_options(
       ${qx_target} PRIVATE $<${qx_optimized}:-U_FORTIFY_SOURCE>

@@ -126,4 +126,11 @@ endif()
 set(CPACK_INSTALL_CMAKE_PROJECTS
     "${PROJECT_BINARY_DIR};${PROJECT_NAME};qx;/"
     "${PROJECT_BINARY_DIR};${PROJECT_NAME};debian_package;/")
-include(CPack)
+# The staging script (folder modes, the stripped sections) needs CMake
+# 3.19; an older CMake builds and installs qx but makes no package, rather
+# than one that lintian would refuse.
+if(CMAKE_VERSION VERSION_LESS 3.19)
+  message(STATUS "qx: no Debian package: CPack needs CMake 3.19 or newer here")
+else()
+  include(CPack)
+endif()

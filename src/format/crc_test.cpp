@@ -407,6 +407,9 @@ TEST(Crc, Crc32CombineMatchesZlib) {
     for (int i = 0; i < 4; ++i) {
       std::uint32_t a = rng();
       std::uint32_t b = rng();
+      // Behind zero bytes only the CRC of nothing, 0, can follow; zlib up
+      // to 1.2.11 answers a for any b there, later versions a ^ b.
+      if (length == 0) b = 0;
       EXPECT_EQ(::crc32_combine(a, b, static_cast<z_off_t>(length)),
                 crc32_combine(a, b, length))
           << std::hex << a << " " << b << " " << std::dec << length;
