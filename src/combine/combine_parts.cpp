@@ -35,8 +35,9 @@ bool names_usable_set(const part_header& h) {
 
 class part_combiner {
  public:
-  part_combiner(run_state& run, const part_set_location& location)
-      : run_(run), location_(location) {
+  part_combiner(run_services& run, const settings& s,
+                const part_set_location& location)
+      : run_(run), s_(s), location_(location) {
     path_parts opened = split_path_uncut(location.open_base);
     parts_dir_ = opened.drive + opened.dir;
   }
@@ -52,7 +53,7 @@ class part_combiner {
   }
 
  private:
-  bool keep() const { return run_.settings.has(OPT_KEEP); }
+  bool keep() const { return s_.has(OPT_KEEP); }
 
   void mark(unsigned k, std::uint8_t status) {
     part_status_[0] = 1;
@@ -74,9 +75,9 @@ class part_combiner {
     if (!keep()) remove_if_same(run_.files, found_.open_path, found_ids_[k]);
   }
 
-  [[noreturn]] void stop(int message, const std::string& arg, int code) {
+  [[noreturn]] void stop(ending e, const std::string& arg) {
     part_file_.reset();
-    run_.fail(message, arg, code);
+    run_.report.end(e, arg);
   }
 
   // Removes the temporary file of a run that cannot go on.
@@ -86,10 +87,9 @@ class part_combiner {
     if (!temp_name_.empty()) run_.files.remove(temp_name_);
   }
 
-  [[noreturn]] void stop_dropping_temp(int message, const std::string& arg,
-                                       int code) {
+  [[noreturn]] void stop_dropping_temp(ending e, const std::string& arg) {
     drop_temp();
-    stop(message, arg, code);
+    stop(e, arg);
   }
 
   // Opens part k as it is found now. Part 1 is locked for the whole run, so
@@ -114,7 +114,9 @@ class part_combiner {
   void take_part(unsigned k) {
     part_status_[k] = PART_OK;
     if (!open_part(k)) {
-      if (k == 1) stop(100, location_.shown_base + upper_part_suffix(1), 1);
+      if (k == 1)
+        stop(ending::first_part_missing,
+             location_.shown_base + upper_part_suffix(1));
       mark(k, PART_MISSING);
       return;
     }
@@ -123,7 +125,7 @@ class part_combiner {
     switch (read_part_style(in)) {
       case part_style::not_a_part_file:
         if (read_failed(in, k)) return;
-        if (k == 1) stop(101, found_.shown_path, 13);
+        if (k == 1) stop(ending::not_a_part_file, found_.shown_path);
         discard(k, PART_MISSING);
         return;
       case part_style::old_style:
@@ -141,14 +143,15 @@ class part_combiner {
   bool read_failed(input_stream& in, unsigned k) {
     if (!in.failed()) return false;
     if (k == 1 && temp_name_.empty())
-      stop(100, location_.shown_base + upper_part_suffix(1), 1);
+      stop(ending::first_part_missing,
+           location_.shown_base + upper_part_suffix(1));
     mark(k, PART_MISSING);
     close_part(k);
     return true;
   }
 
   void take_old_part(input_stream& in, unsigned k) {
-    run_.settings.new_format = false;
+    last_new_style_ = false;
     old_part_header h = read_old_part_header(in);
     bool fits = h.part_number == static_cast<int>(k) && h.part_count > 0;
     if (fits && part_count_ == 0)
@@ -157,14 +160,14 @@ class part_combiner {
       fits = false;
     if (read_failed(in, k)) return;
     if (!fits) {
-      if (k == 1) stop(101, found_.shown_path, 13);
+      if (k == 1) stop(ending::not_a_part_file, found_.shown_path);
       discard(k, PART_MISSING);
       return;
     }
     if (k == 1) {
       std::optional<std::string> name = read_old_part_name(in);
       if (read_failed(in, k)) return;
-      if (!name) stop(101, found_.shown_path, 13);
+      if (!name) stop(ending::not_a_part_file, found_.shown_path);
       start_output(*name);
     } else {
       skip_old_part_name(in);
@@ -182,16 +185,16 @@ class part_combiner {
   }
 
   void take_new_part(input_stream& in, unsigned k) {
-    run_.settings.new_format = true;
+    last_new_style_ = true;
     if (k == 1) header_ = part_header{};
     switch (read_part_header(in, header_)) {
       case header_result::not_a_part_file:
         if (read_failed(in, k)) return;
-        stop(101, found_.shown_path, 13);
+        stop(ending::not_a_part_file, found_.shown_path);
       case header_result::corrupted_header:
         if (read_failed(in, k)) return;
         discard(k, PART_BAD_CRC);
-        if (k == 1) stop(105, found_.shown_path, 13);
+        if (k == 1) stop(ending::damaged_first_header, found_.shown_path);
         return;
       case header_result::accepted:
         break;
@@ -199,7 +202,8 @@ class part_combiner {
     if (k == 1) {
       // A header that passes its CRC but names no usable set is refused
       // like a damaged one, and the part stays.
-      if (!names_usable_set(header_)) stop(105, found_.shown_path, 13);
+      if (!names_usable_set(header_))
+        stop(ending::damaged_first_header, found_.shown_path);
       part_count_ = header_.part_count;
       reference_ = header_;
       timestamp_text_ = header_.timestamp_text;
@@ -254,13 +258,14 @@ class part_combiner {
     whole_crc_ =
         crc32_combine(whole_crc_, ~acc, static_cast<std::uint64_t>(done));
     written_ += done;
-    if (temp_out_->failed()) stop_dropping_temp(106, temp_name_, 7);
+    if (temp_out_->failed())
+      stop_dropping_temp(ending::cannot_write_temporary, temp_name_);
     return done;
   }
 
   void start_output(const std::string& header_name) {
-    const bool same_dir = run_.settings.has(OPT_SAMEDIR);
-    const std::string& upload = run_.settings.upload_name;
+    const bool same_dir = s_.has(OPT_SAMEDIR);
+    const std::string& upload = s_.upload_name;
     // With -t the -u value is a name in the parts' directory: it is looked
     // up there.
     const bool upload_is_directory =
@@ -280,57 +285,57 @@ class part_combiner {
     std::string tried;
     std::optional<temporary_file> made =
         create_temporary(run_.files, target_path_, temp, tried);
-    if (!made) stop(106, tried, 7);
+    if (!made) stop(ending::cannot_write_temporary, tried);
     temp_name_ = made->name;
     temp_file_ = std::move(made->handle);
     temp_out_ = std::make_unique<output_stream>(*temp_file_, temp_buffer_);
-    run_.messages.msg_arg1 = found_.shown_path;
-    run_.show_message(107);
+    run_.report.messages.msg_arg1 = found_.shown_path;
+    run_.report.show(107);
   }
 
   [[noreturn]] void finish() {
     bool written_ok = temp_out_->flush();
     temp_out_.reset();
-    if (!written_ok) stop_dropping_temp(106, temp_name_, 7);
+    if (!written_ok)
+      stop_dropping_temp(ending::cannot_write_temporary, temp_name_);
     if (part_status_[0]) report_failure();
 
     // The whole-file CRC is checked while every part is still there.
-    if (run_.settings.new_format && whole_crc_ != last_whole_crc_) {
+    if (last_new_style_ && whole_crc_ != last_whole_crc_) {
       drop_temp();
-      run_.show_message(108);
-      run_.end_run(14);
+      run_.report.end(ending::whole_crc_wrong);
     }
 
     // The time is set on the file this run wrote, and reaches the disk with
     // its data before the file takes its name.
-    if (!run_.settings.has(OPT_NODATE) &&
+    if (!s_.has(OPT_NODATE) &&
         set_filetime(*temp_file_, dos_time_, timestamp_text_) !=
             filetime_result::ok) {
-      run_.messages.msg_arg1 = target_path_;
-      run_.show_message(201);
+      run_.report.messages.msg_arg1 = target_path_;
+      run_.report.show(201);
     }
     rebuilt_id_ = temp_file_->identity();
     written_ok = temp_file_->sync();
     written_ok = temp_file_->close() && written_ok;
     temp_file_.reset();
-    if (!written_ok) stop_dropping_temp(106, temp_name_, 7);
+    if (!written_ok)
+      stop_dropping_temp(ending::cannot_write_temporary, temp_name_);
     finish_file();
   }
 
   [[noreturn]] void report_failure() {
     drop_temp();
-    run_.messages.msg_arg1 = target_name_;
-    run_.show_message(110);
-    show_part_list(run_, part_status_, part_count_);
-    run_.show_message(112);
-    run_.end_run(12);
+    run_.report.messages.msg_arg1 = target_name_;
+    run_.report.show(110);
+    show_part_list(run_.report, part_status_, part_count_);
+    run_.report.end(ending::parts_missing);
   }
 
   [[noreturn]] void finish_file() {
     // The rename replaces a file of the target name in one step, so that
     // at every moment either the old file or the complete new one is there.
     if (!run_.files.rename(temp_name_, target_path_))
-      stop_dropping_temp(15, target_path_, 7);
+      stop_dropping_temp(ending::cannot_write, target_path_);
     temp_name_.clear();
     path_parts target = split_path_uncut(target_path_);
     // The parts go only once the new name is on the disk: after a power
@@ -349,22 +354,21 @@ class part_combiner {
         not_erased.push_back(found_parts_[j].shown_path);
       if (keep()) remove_companion(run_.files, location_, j, rebuilt_id_);
     }
-    run_.messages.msg_arg1 = target_path_;
-    run_.messages.msg_arg2 = std::to_string(written_);
-    run_.show_message(109);
-    if (!name_stored) {
-      run_.messages.msg_arg1 = target_path_;
-      run_.show_message(114);
-      run_.end_run(15);
-    }
+    reporter& report = run_.report;
+    report.messages.msg_arg1 = target_path_;
+    report.messages.msg_arg2 = std::to_string(written_);
+    if (name_stored && not_erased.empty()) report.end(ending::combined);
+    report.show(109);
+    if (!name_stored) report.end(ending::combined_not_durable, target_path_);
     for (const std::string& part : not_erased) {
-      run_.messages.msg_arg1 = part;
-      run_.show_message(113);
+      report.messages.msg_arg1 = part;
+      report.show(113);
     }
-    run_.end_run(not_erased.empty() ? 0 : 15);
+    report.end(ending::combined_parts_left);
   }
 
-  run_state& run_;
+  run_services& run_;
+  const settings& s_;
   part_set_location location_;
   std::string parts_dir_;
   part_status_table part_status_{};
@@ -390,12 +394,14 @@ class part_combiner {
   std::uint32_t whole_crc_ = 0;  // finished CRC-32 of the data so far
   std::uint32_t last_whole_crc_ = 0;
   std::int64_t written_ = 0;
+  bool last_new_style_ = true;  // the style of the last part read
 };
 
 }  // namespace
 
-void combine_parts(run_state& run, const part_set_location& location) {
-  part_combiner combiner(run, location);
+void combine_parts(run_services& run, const settings& s,
+                   const part_set_location& location) {
+  part_combiner combiner(run, s, location);
   combiner.run_all();
 }
 

@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "control/run_state.h"
+#include "control/run_services.h"
+#include "control/settings.h"
 
 namespace qx {
 
@@ -17,7 +18,7 @@ struct part_set_location {
 /// Rebuilds a file from its parts name.b01, name.b02 ... and ends the run:
 /// exit 0 when the file was rebuilt and the parts deleted, else the code of
 /// the fault met. Never returns.
-[[noreturn]] void combine_parts(run_state& run,
+[[noreturn]] void combine_parts(run_services& run, const settings& s,
                                 const part_set_location& location);
 
 }  // namespace qx

@@ -4,21 +4,21 @@
 
 namespace qx {
 
-void show_part_list(run_state& run, const part_status_table& part_status,
+void show_part_list(reporter& report, const part_status_table& part_status,
                     unsigned part_count) {
   unsigned listed = 0;
   for (unsigned j = 1; j <= part_count; ++j) {
     if (part_status[j] == PART_OK) continue;
-    if (listed % 16 == 0) run.show_message(12);
+    if (listed % 16 == 0) report.show(12);
     char entry[8];
     std::snprintf(entry, sizeof entry, " %02x%s", j,
                   part_status[j] == PART_MISSING ? " " : "*");
-    run.messages.msg_arg1 = entry;
-    run.show_message(111);
+    report.messages.msg_arg1 = entry;
+    report.show(111);
     ++listed;
   }
   // A last line that holds a single entry gets no line break of its own.
-  if (listed > 0 && (listed - 1) % 16 != 0) run.show_message(12);
+  if (listed > 0 && (listed - 1) % 16 != 0) report.show(12);
 }
 
 }  // namespace qx

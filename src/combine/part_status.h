@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "control/run_state.h"
+#include "control/reporter.h"
 
 namespace qx {
 
@@ -19,7 +19,7 @@ using part_status_table = std::array<std::uint8_t, 256>;
 
 /// Shows the parts 1..part_count that are not PART_OK, 16 to a line, each
 /// as its number in hex and a blank (missing) or "*" (bad CRC).
-void show_part_list(run_state& run, const part_status_table& part_status,
+void show_part_list(reporter& report, const part_status_table& part_status,
                     unsigned part_count);
 
 }  // namespace qx

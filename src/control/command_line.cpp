@@ -87,9 +87,9 @@ void take_send_option(settings& s, std::string_view word, word_stream& words) {
 
 // Only the characters that the option's row names are looked at; a key
 // outside the table makes the word a numeric option.
-void take_option(run_state& run, std::string_view word, word_stream& words,
+void take_option(std::string_view word, word_stream& words,
                  command_line& result) {
-  settings& s = run.settings;
+  settings& s = result.settings;
   const char third = key_at(word, 2);
   switch (key_at(word, 1)) {
     case '+':
@@ -117,7 +117,7 @@ void take_option(run_state& run, std::string_view word, word_stream& words,
     case 'r':
       if (words.has_value()) {
         s.option_flags |= OPT_RANGE;
-        parse_range(run.part_wanted, words.take());
+        parse_range(result.part_wanted, words.take());
       }
       break;
     case 's':
@@ -143,34 +143,35 @@ void take_option(run_state& run, std::string_view word, word_stream& words,
 
 }  // namespace
 
-command_line read_command_line(run_state& run,
-                               const std::vector<std::string>& args) {
+command_line read_command_line(const std::vector<std::string>& args,
+                               bool qx_g_defined) {
   command_line result;
+  result.settings.lang_german = !qx_g_defined;
+  parse_range(result.part_wanted, "1-");
   if (args.size() <= 1) {
-    result.usage_code = 11;
+    result.usage = ending::no_arguments;
     return result;
   }
   if (args.size() > max_arg_count) {
-    result.usage_code = 9;
+    result.usage = ending::too_many_arguments;
     return result;
   }
   word_stream words{args, 2};
   while (words.has_value()) {
     std::string_view word = words.take();
     if (!word.starts_with('-')) {
-      result.usage_code = 10;
+      result.usage = ending::syntax_error;
       break;
     }
-    take_option(run, word, words, result);
+    take_option(word, words, result);
   }
   return result;
 }
 
-void usage_exit(run_state& run, int code) {
-  if (code == 9) run.show_message(300);
-  if (code == 10) run.show_message(301);
-  run.show_message(302);
-  run.end_run(code);
+void usage_exit(reporter& report, ending usage) {
+  if (usage == ending::too_many_arguments) report.show(300);
+  if (usage == ending::syntax_error) report.show(301);
+  report.end(usage);
 }
 
 }  // namespace qx

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "control/range.h"
-#include "files/posix_file_system.h"
 
 namespace qx {
 namespace {
@@ -24,7 +23,7 @@ struct outcome {
   std::string upload_name = "";
   std::string line_sep = "\r";
   std::int32_t split_param = 20000;
-  int usage_code = 0;
+  std::optional<ending> usage = std::nullopt;
   std::vector<std::pair<int, int>> parts = {{1, 255}};
 };
 
@@ -44,15 +43,17 @@ const std::string cut_value(279, 'v');
 
 const line_case cases[] = {
     // Argument count and the stray word.
-    {{}, {.usage_code = 11}},
+    {{}, {.usage = ending::no_arguments}},
     {{"file"}, {}},
     {{"-q"}, {}},  // the file name is never examined
     {with_tail({"file", "-q", "-sh"}, 14, "-b"),
      {.flags = OPT_DOS83 | OPT_SHELL | OPT_BIN, .quiet = true}},
-    {with_tail({"file", "-q", "-sh"}, 15, "-b"), {.usage_code = 9}},
-    {{"file", "stray", "-q"}, {.usage_code = 10}},
-    {{"file", "-q", "stray", "-b"}, {.quiet = true, .usage_code = 10}},
-    {{"file", "", "-q"}, {.usage_code = 10}},
+    {with_tail({"file", "-q", "-sh"}, 15, "-b"),
+     {.usage = ending::too_many_arguments}},
+    {{"file", "stray", "-q"}, {.usage = ending::syntax_error}},
+    {{"file", "-q", "stray", "-b"},
+     {.quiet = true, .usage = ending::syntax_error}},
+    {{"file", "", "-q"}, {.usage = ending::syntax_error}},
     // One row of the option table after the other.
     {{"file", "-+"}, {.flags = OPT_DOS83 | OPT_PAD}},
     {{"file", "-b"}, {.flags = OPT_DOS83 | OPT_BIN}},
@@ -80,7 +81,9 @@ const line_case cases[] = {
      {.flags = OPT_DOS83 | OPT_RANGE, .parts = {{5, 6}}}},
     {{"file", "-r"}, {}},
     {{"file", "-r", "5", "stray"},
-     {.flags = OPT_DOS83 | OPT_RANGE, .usage_code = 10, .parts = {{5, 5}}}},
+     {.flags = OPT_DOS83 | OPT_RANGE,
+      .usage = ending::syntax_error,
+      .parts = {{5, 5}}}},
     {{"file", "-s", "s ibm @dl #0"},
      {.flags = OPT_DOS83 | OPT_BIN | OPT_SEND, .send_cmd = "s ibm @dl #0"}},
     {{"file", "-s", "-q"},
@@ -167,17 +170,13 @@ std::vector<int> selected(const part_selection& part_wanted) {
 TEST(CommandLine, FillsSettingsAndSplitParameter) {
   for (const auto& c : cases) {
     SCOPED_TRACE(describe(c.args));
-    posix_file_system files;
-    std::ostringstream console;
-    run_state run(files, console, [] { return std::int64_t{0}; });
-    parse_range(run.part_wanted, "1-");
     std::vector<std::string> argv{"qx"};
     argv.insert(argv.end(), c.args.begin(), c.args.end());
 
-    command_line got = read_command_line(run, argv);
+    const command_line got = read_command_line(argv, false);
 
-    const settings& s = run.settings;
-    EXPECT_EQ(c.want.usage_code, got.usage_code);
+    const settings& s = got.settings;
+    EXPECT_EQ(c.want.usage, got.usage);
     EXPECT_EQ(c.want.split_param, got.split_param);
     EXPECT_EQ(c.want.flags, s.option_flags);
     EXPECT_TRUE(s.lang_german);
@@ -190,9 +189,13 @@ TEST(CommandLine, FillsSettingsAndSplitParameter) {
     std::vector<int> want_parts;
     for (auto [first, last] : c.want.parts)
       for (int p = first; p <= last; ++p) want_parts.push_back(p);
-    EXPECT_EQ(want_parts, selected(run.part_wanted));
-    EXPECT_EQ("", console.str());
+    EXPECT_EQ(want_parts, selected(got.part_wanted));
   }
+}
+
+TEST(CommandLine, QxGMakesItEnglish) {
+  EXPECT_TRUE(read_command_line({"qx", "file"}, false).settings.lang_german);
+  EXPECT_FALSE(read_command_line({"qx", "file"}, true).settings.lang_german);
 }
 
 }  // namespace

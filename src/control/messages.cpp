@@ -49,10 +49,14 @@ void print_text(std::ostream& out, std::string_view text,
 
 }  // namespace
 
-void show_message(std::ostream& out, const settings& s,
+print_mode print_mode_of(const settings& s) {
+  return {s.has(OPT_SHELL), s.quiet, s.lang_german};
+}
+
+void show_message(std::ostream& out, print_mode mode,
                   const message_buffers& args, int n) {
   const catalogue_entry* entry = find_message(n);
-  if (s.has(OPT_SHELL)) {
+  if (mode.shell) {
     out << "[QX]:" << n << ' ';
     if (entry == nullptr)
       out << default_shell_line;
@@ -61,12 +65,12 @@ void show_message(std::ostream& out, const settings& s,
     out.flush();
     return;
   }
-  if (s.quiet) return;
+  if (mode.quiet) return;
   if (entry == nullptr) {
     print_text(out, unknown_message_text, args, "", n);
   } else {
     static constexpr std::string_view all_buffers = "123";
-    print_text(out, s.lang_german ? entry->german : entry->english, args,
+    print_text(out, mode.german ? entry->german : entry->english, args,
                all_buffers.substr(0, entry->text_args), usage_default_size);
   }
   out.flush();

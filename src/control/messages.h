@@ -16,10 +16,21 @@ struct message_buffers {
   std::string msg_arg3;
 };
 
-/// Prints message n to out in the mode the settings choose at this moment:
-/// the shell line when OPT_SHELL is set, nothing when quiet, else the German
-/// or English text. Never fails and changes nothing.
-void show_message(std::ostream& out, const settings& s,
+/// How messages are printed: the shell line, nothing, or the text in one of
+/// the two languages.
+struct print_mode {
+  bool shell = false;
+  bool quiet = false;
+  bool german = true;
+};
+
+/// The print mode the settings choose: shell mode (-sh) before quiet (-q).
+print_mode print_mode_of(const settings& s);
+
+/// Prints message n to out in the mode: the shell line in shell mode,
+/// nothing when quiet, else the German or English text. Never fails and
+/// changes nothing.
+void show_message(std::ostream& out, print_mode mode,
                   const message_buffers& args, int n);
 
 }  // namespace qx

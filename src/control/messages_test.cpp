@@ -94,15 +94,15 @@ TEST(ShowMessage, PrintsInEveryMode) {
     SCOPED_TRACE("message " + std::to_string(c.n) + " mode " +
                  std::to_string(static_cast<int>(c.m)));
     std::ostringstream out;
-    show_message(out, settings_for(c.m), c.args, c.n);
+    show_message(out, print_mode_of(settings_for(c.m)), c.args, c.n);
     EXPECT_EQ(c.want, out.str());
   }
 }
 
 TEST(ShowMessage, UsageTextShowsFixedDefaultSize) {
   std::ostringstream german, english;
-  show_message(german, settings_for(mode::german), none, 302);
-  show_message(english, settings_for(mode::english), none, 302);
+  show_message(german, print_mode_of(settings_for(mode::german)), none, 302);
+  show_message(english, print_mode_of(settings_for(mode::english)), none, 302);
   EXPECT_NE(std::string::npos,
             german.str().find("  qx test.exe         Datei in Teile von "
                               "ungefaer 30000 Bytes zerteilen.\n"));
@@ -113,8 +113,8 @@ TEST(ShowMessage, UsageTextShowsFixedDefaultSize) {
 
 TEST(ShowMessage, RepeatsPrintTwice) {
   std::ostringstream out;
-  show_message(out, settings_for(mode::english), abc, 17);
-  show_message(out, settings_for(mode::english), abc, 17);
+  show_message(out, print_mode_of(settings_for(mode::english)), abc, 17);
+  show_message(out, print_mode_of(settings_for(mode::english)), abc, 17);
   EXPECT_EQ("a1\"\na1\"\n", out.str());
 }
 

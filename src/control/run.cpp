@@ -1,30 +1,44 @@
 #include "control/run.h"
 
 #include <sched.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
+#include "combine/combine_parts.h"
 #include "control/command_line.h"
-#include "control/range.h"
+#include "control/reporter.h"
+#include "files/path_parts.h"
 #include "split/split_file.h"
+#include "split/split_plan.h"
 
 namespace qx {
 namespace {
 
 // Ends a run that an exception no numbered message covers (out of memory,
-// above all) has cut short. No other end of a run uses this code.
-constexpr int unexpected_end_code = 4;
-
-int end_unexpectedly(run_state& run) {
+// above all) has cut short.
+int end_unexpectedly(reporter& report) {
   try {
-    run.messages.msg_arg1 = std::to_string(unexpected_end_code) + "\n";
-    run.show_message(0);
+    return report.close(ending::unexpected);
   } catch (...) {
     // Nothing more can be said; the exit code still tells.
   }
-  return unexpected_end_code;
+  return row_of(ending::unexpected).exit_code;
+}
+
+bool names_first_part(const std::string& ext) {
+  return ext.size() == 4 && ::strncasecmp(ext.c_str(), ".b01", 4) == 0;
+}
+
+// The first part's path without its extension, as shown and as opened: the
+// directory as given, the name as the directory stores it.
+part_set_location part_set_of(const split_job& job) {
+  path_parts shown = split_path_uncut(job.source_path);
+  path_parts opened = split_path_uncut(job.open_path);
+  return {shown.drive + shown.dir + shown.name,
+          opened.drive + opened.dir + shown.name};
 }
 
 bool asks_for_usage(const std::string& word) {
@@ -54,44 +68,41 @@ unsigned split_threads_here() {
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock,
            unsigned threads) {
-  run_state run(files, console, std::move(clock));
-  run.threads = threads;
+  reporter report(console);
   try {
-    // The built-in defaults: OPT_DOS83 alone, new-style parts, CR lines.
-    run.settings = settings{};
-    run.settings.lang_german = !qx_g_defined;
-    parse_range(run.part_wanted, "1-");
-
-    const command_line line = read_command_line(run, args);
-
-    // Shown after the command line, so -q and -sh already govern it.
-    run.show_message(400);
-    run.show_message(402);
-    run.show_message(404);
-    if (line.usage_code != 0) usage_exit(run, line.usage_code);
+    const command_line line = read_command_line(args, qx_g_defined);
+    const settings& s = line.settings;
+    // Set before the banner, so -q and -sh already govern it.
+    report.set_mode(print_mode_of(s));
+    report.show(400);
+    report.show(402);
+    report.show(404);
+    if (line.usage) usage_exit(report, *line.usage);
 
     // Alone on the command line, "--help" and the "/?", "-?" and "-h" of
     // DOS and Windows users ask for the usage text and "--version" for the
     // banner alone; anywhere else these words keep their old meaning (a
     // file name first; later a word that does nothing, or for "/?" a
     // syntax error).
-    if (args.size() == 2 &&
-        (asks_for_usage(args[1]) || args[1] == "--version")) {
-      if (asks_for_usage(args[1])) run.show_message(302);
-      // Ends as usage_exit does: the code's digits and a newline.
-      run.messages.msg_arg1 = "0\n";
-      run.show_message(0);
-      return 0;
-    }
+    if (args.size() == 2 && asks_for_usage(args[1]))
+      return report.close(ending::usage_shown);
+    if (args.size() == 2 && args[1] == "--version")
+      return report.close(ending::banner_shown);
 
-    split_file(run, args[1], line.split_param);
-    run.messages.msg_arg1 = "0";
-    run.show_message(0);
-    return 0;
+    const std::string& argument = args[1];
+    if (argument.size() > text_limit)
+      report.end(ending::source_unreadable, argument);
+    run_services services{files, report, std::move(clock), threads};
+    split_job job = resolve_source(files, argument);
+    // A name with the extension .b01 in any case is a set to combine.
+    if (names_first_part(job.path_parts.ext))
+      combine_parts(services, s, part_set_of(job));
+    split_file(services, s, line.part_wanted, job, line.split_param);
+    return report.close(ending::split_done);
   } catch (const run_end& end) {
     return end.exit_code;
   } catch (...) {
-    return end_unexpectedly(run);
+    return end_unexpectedly(report);
   }
 }
 

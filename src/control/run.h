@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "control/run_state.h"
+#include "control/run_services.h"
 #include "files/file_system.h"
 
 namespace qx {

@@ -22,19 +22,20 @@ std::string decimal(std::int64_t value) {
 
 // Reads the -sf template: at most 512 bytes, every CR LF and lone CR made
 // an LF, a NUL ending the text, and one final LF dropped.
-void read_send_template(run_state& run, split_job& job) {
-  const std::string& name = run.settings.send_cmd_file;
+void read_send_template(run_services& run, const settings& s, split_job& job) {
+  const std::string& name = s.send_cmd_file;
   std::optional<std::string> path = find_existing(run.files, name);
   std::unique_ptr<file> f = path ? run.files.open_read(*path) : nullptr;
-  if (!f) run.fail(6, name, 1);
+  if (!f) run.report.end(ending::template_unreadable, name);
   job.send_template_identity = f->identity();
-  if (!job.send_template_identity) run.fail(6, name, 1);
+  if (!job.send_template_identity)
+    run.report.end(ending::template_unreadable, name);
   char raw[template_limit];
   std::size_t got = 0;
   while (got < template_limit) {
     std::int64_t n = f->read_at(static_cast<std::int64_t>(got), raw + got,
                                 template_limit - got);
-    if (n < 0) run.fail(6, name, 1);
+    if (n < 0) run.report.end(ending::template_unreadable, name);
     if (n == 0) break;
     got += static_cast<std::size_t>(n);
   }
@@ -93,14 +94,12 @@ bool begins_with_part_header(file& source) {
 // A later part of a set given by mistake for its first ("qx name.b02") would
 // be cut into parts whose first replaces the part 1 received: the run ends
 // instead and tells how to rebuild the file.
-void refuse_a_received_part(run_state& run, const split_job& job) {
+void refuse_a_received_part(reporter& report, const split_job& job) {
   const path_parts parts = split_path_uncut(job.source_path);
   if (!names_later_part(parts.ext) || !begins_with_part_header(*job.source))
     return;
-  run.messages.msg_arg1 = job.argument;
-  run.messages.msg_arg2 = parts.drive + parts.dir + parts.name + ".b01";
-  run.show_message(22);
-  run.end_run(5);
+  report.messages.msg_arg2 = parts.drive + parts.dir + parts.name + ".b01";
+  report.end(ending::later_part_given, job.argument);
 }
 
 }  // namespace
@@ -173,7 +172,9 @@ split_job resolve_source(file_system& files, const std::string& argument) {
   return job;
 }
 
-void plan_split(run_state& run, split_job& job, std::int32_t split_param) {
+void plan_split(run_services& run, const settings& s,
+                const part_selection& part_wanted, split_job& job,
+                std::int32_t split_param) {
   std::string text;
   std::uint32_t packed = 0;
   filetime_result time = get_filetime(run.files, job.open_path, text, packed);
@@ -181,68 +182,67 @@ void plan_split(run_state& run, split_job& job, std::int32_t split_param) {
     job.timestamp_text = text;
     job.source_dostime = packed;
   } else if (time == filetime_result::failed) {
-    run.messages.msg_arg1 = job.source_path;
-    run.show_message(200);
+    run.report.messages.msg_arg1 = job.source_path;
+    run.report.show(200);
   }
 
   // What was opened decides: only an ordinary file opens for reading.
   job.source = run.files.open_read(job.open_path);
-  if (!job.source) run.fail(5, job.source_path, 1);
+  if (!job.source) run.report.end(ending::source_unreadable, job.source_path);
   // A source that opens now but could not be opened for its time is cut
   // without it: that is told, as when the time itself cannot be read.
   if (time == filetime_result::cannot_open) {
-    run.messages.msg_arg1 = job.source_path;
-    run.show_message(200);
+    run.report.messages.msg_arg1 = job.source_path;
+    run.report.show(200);
   }
-  refuse_a_received_part(run, job);
+  refuse_a_received_part(run.report, job);
 
-  if (!run.settings.send_cmd_file.empty()) read_send_template(run, job);
+  if (!s.send_cmd_file.empty()) read_send_template(run, s, job);
 
   path_parts& parts = job.path_parts;
   job.header_name = parts.name + parts.ext;
   make_83_name(parts.name, parts.ext);
-  job.upload_is_directory =
-      names_directory(run.files, run.settings.upload_name);
+  job.upload_is_directory = names_directory(run.files, s.upload_name);
 
   std::int64_t length = job.source->size();
-  if (length < 0) run.fail(5, job.source_path, 1);
-  if (length > max_file_length) run.fail(21, decimal(length), 3);
+  if (length < 0) run.report.end(ending::source_unreadable, job.source_path);
+  if (length > max_file_length)
+    run.report.end(ending::too_large, decimal(length));
 
-  plan_outcome outcome = compute_plan(length, split_param, run.part_wanted);
+  plan_outcome outcome = compute_plan(length, split_param, part_wanted);
   split_plan& plan = job.plan = outcome.plan;
   switch (outcome.refusal) {
     case plan_refusal::too_short:
-      run.fail(7, decimal(plan.file_length), 2);
+      run.report.end(ending::too_short, decimal(plan.file_length));
     case plan_refusal::beyond_count:
-      run.show_message(9);
-      run.end_run(8);
+      run.report.end(ending::beyond_count);
     case plan_refusal::too_small:
-      run.fail(10, decimal(plan.split_size), 6);
+      run.report.end(ending::too_small, decimal(plan.split_size));
     case plan_refusal::none:
       break;
   }
 
+  plan.option_flags = s.option_flags;
   if (plan.no_split) {
-    // The whole file goes into one upload file; the bits from 0x0100 up,
-    // shell mode among them, stay as the command line set them.
-    std::uint16_t& flags = run.settings.option_flags;
-    flags = static_cast<std::uint16_t>((flags & ~OPT_RANGE) | OPT_BIN |
-                                       OPT_UPLOAD_SINGLE);
+    // The whole file goes into one upload file; the bits from 0x0100 up
+    // stay as the command line set them.
+    plan.option_flags = static_cast<std::uint16_t>(
+        (s.option_flags & ~OPT_RANGE) | OPT_BIN | OPT_UPLOAD_SINGLE);
   } else {
-    run.messages.msg_arg1 = job.source_path;
-    run.show_message(11);
-    if (job.source_path.size() > 30) run.show_message(12);
+    run.report.messages.msg_arg1 = job.source_path;
+    run.report.show(11);
+    if (job.source_path.size() > 30) run.report.show(12);
     char count[16];
     std::snprintf(count, sizeof count, "%02X",
                   static_cast<unsigned>(plan.part_count));
-    run.messages.msg_arg1 = count;
-    run.messages.msg_arg2 = decimal(plan.part_count);
-    run.messages.msg_arg3 = decimal(plan.split_size);
-    run.show_message(13);
+    run.report.messages.msg_arg1 = count;
+    run.report.messages.msg_arg2 = decimal(plan.part_count);
+    run.report.messages.msg_arg3 = decimal(plan.split_size);
+    run.report.show(13);
   }
   if (plan.last_wanted > plan.part_count)
     plan.last_wanted = static_cast<std::int16_t>(plan.part_count);
-  if (run.settings.has(OPT_RANGE)) run.show_message(14);
+  if (plan.has(OPT_RANGE)) run.report.show(14);
 }
 
 }  // namespace qx

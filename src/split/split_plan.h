@@ -6,7 +6,8 @@
 #include <string>
 
 #include "control/range.h"
-#include "control/run_state.h"
+#include "control/run_services.h"
+#include "control/settings.h"
 #include "files/file_system.h"
 #include "files/path_parts.h"
 
@@ -20,6 +21,11 @@ struct split_plan {
   bool no_split = false;        // the whole-file mode
   std::int16_t first_wanted = 1;
   std::int16_t last_wanted = 1;
+  /// The options the parts are written with: the command line's, and for
+  /// the whole file OPT_BIN and OPT_UPLOAD_SINGLE, without OPT_RANGE.
+  std::uint16_t option_flags = 0;
+
+  bool has(std::uint16_t bits) const { return (option_flags & bits) != 0; }
 };
 
 /// What planning refuses, with the message and exit code each gets.
@@ -71,6 +77,8 @@ split_job resolve_source(file_system& files, const std::string& argument);
 /// Reads the source's time, opens and measures it, reads the send-command
 /// template, forms the names and fixes the plan, reporting it. Every
 /// refusal ends the run.
-void plan_split(run_state& run, split_job& job, std::int32_t split_param);
+void plan_split(run_services& run, const settings& s,
+                const part_selection& part_wanted, split_job& job,
+                std::int32_t split_param);
 
 }  // namespace qx

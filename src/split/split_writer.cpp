@@ -26,11 +26,18 @@ namespace {
 // Checksums are folded over blocks of this size while they are in cache.
 constexpr std::size_t fold_block = 1 << 18;
 
+// What every writer of a split reads besides its job.
+struct split_inputs {
+  const settings& s;
+  const part_selection& part_wanted;
+  file_system& files;
+};
+
 std::string output_name(const settings& s, const split_job& job, char letter,
                         unsigned j) {
   const std::string& upload = s.upload_name;
   const std::string& base = job.path_parts.name;
-  if (s.has(OPT_UPLOAD_SINGLE)) {
+  if (job.plan.has(OPT_UPLOAD_SINGLE)) {
     if (upload.empty()) return base + ".upl";
     if (job.upload_is_directory) return in_directory(upload, base + ".upl");
     return upload;
@@ -42,15 +49,15 @@ std::string output_name(const settings& s, const split_job& job, char letter,
   return upload + suffix;
 }
 
-bool part_selected(const run_state& run, unsigned j) {
-  return !run.settings.has(OPT_RANGE) || run.part_wanted[j];
+bool part_selected(const split_inputs& in, const split_plan& plan, unsigned j) {
+  return !plan.has(OPT_RANGE) || in.part_wanted[j];
 }
 
 // The last part the run writes: the highest selected part that exists, as
 // a range may reach past the count ("-r 2,9" of five parts).
-unsigned last_written_part(const run_state& run, const split_plan& plan) {
+unsigned last_written_part(const split_inputs& in, const split_plan& plan) {
   auto j = static_cast<unsigned>(plan.part_count);
-  while (j > 1 && !part_selected(run, j)) --j;
+  while (j > 1 && !part_selected(in, plan, j)) --j;
   return j;
 }
 
@@ -59,23 +66,24 @@ unsigned last_written_part(const run_state& run, const split_plan& plan) {
 // into place ("qx x.b02 -2", "qx x.dat -u here/x.dat" with here a link to
 // "."): such a run is refused before it creates anything. Parts 1 to last
 // are the ones the run takes.
-void refuse_outputs_that_are_inputs(run_state& run, const split_job& job,
-                                    unsigned last) {
-  const settings& s = run.settings;
+void refuse_outputs_that_are_inputs(reporter& report, const split_inputs& in,
+                                    const split_job& job, unsigned last) {
+  const split_plan& plan = job.plan;
   std::optional<file_identity> source = job.source->identity();
-  if (!source) run.fail(5, job.source_path, 1);
+  if (!source) report.end(ending::source_unreadable, job.source_path);
   auto refuse_if_input = [&](const std::string& name) {
-    std::optional<file_identity> there = run.files.identity(name);
+    std::optional<file_identity> there = in.files.identity(name);
     if (there && (there == source || there == job.send_template_identity))
-      run.fail(15, name, 7);
+      report.end(ending::cannot_write, name);
   };
-  const char letter = s.has(OPT_BIN) ? 'u' : 'b';
-  if (s.has(OPT_UPLOAD_SINGLE)) {
-    refuse_if_input(output_name(s, job, letter, 1));
+  const char letter = plan.has(OPT_BIN) ? 'u' : 'b';
+  if (plan.has(OPT_UPLOAD_SINGLE)) {
+    refuse_if_input(output_name(in.s, job, letter, 1));
     return;
   }
   for (unsigned j = 1; j <= last; ++j)
-    if (part_selected(run, j)) refuse_if_input(output_name(s, job, letter, j));
+    if (part_selected(in, plan, j))
+      refuse_if_input(output_name(in.s, job, letter, j));
 }
 
 // Checksums of one part's data, folded in one pass as it is copied.
@@ -84,11 +92,10 @@ struct data_sums {
   std::uint16_t crc16 = 0;
 };
 
-// What ends a split: the message, what it names, the exit code.
+// What ends a split, and the name its message shows.
 struct split_failure {
-  int message;
+  ending end;
   std::string arg;
-  int code;
 };
 
 // What the threads of one split share. The running CRC and the failure
@@ -119,16 +126,16 @@ struct split_shared {
 // buffers of its own.
 class part_writer {
  public:
-  part_writer(const run_state& run, split_job& job, split_shared& shared,
+  part_writer(const split_inputs& in, split_job& job, split_shared& shared,
               std::uint32_t now_dostime)
-      : run_(run),
+      : in_(in),
         job_(job),
         plan_(job.plan),
         shared_(shared),
         source_(*job.source, in_buffer_),
-        new_style_(run.settings.new_format),
-        bin_(run.settings.has(OPT_BIN)),
-        single_(run.settings.has(OPT_UPLOAD_SINGLE)),
+        new_style_(in.s.new_format),
+        bin_(plan_.has(OPT_BIN)),
+        single_(plan_.has(OPT_UPLOAD_SINGLE)),
         letter_(bin_ ? 'u' : 'b'),
         now_dostime_(now_dostime) {}
 
@@ -149,7 +156,7 @@ class part_writer {
   }
 
  private:
-  const settings& opts() const { return run_.settings; }
+  const settings& opts() const { return in_.s; }
 
   template <typename Step>
   static std::optional<split_failure> attempt(Step&& step) {
@@ -162,11 +169,13 @@ class part_writer {
   }
 
   [[noreturn]] void source_failed() {
-    throw split_failure{5, job_.source_path, 1};
+    throw split_failure{ending::source_unreadable, job_.source_path};
   }
-  [[noreturn]] void output_failed() { throw split_failure{15, name_, 7}; }
+  [[noreturn]] void output_failed() {
+    throw split_failure{ending::cannot_write, name_};
+  }
 
-  bool wanted(unsigned j) const { return part_selected(run_, j); }
+  bool wanted(unsigned j) const { return part_selected(in_, plan_, j); }
 
   // Copies size bytes from the source to out (or nowhere), folding them in
   // the same pass as they are copied.
@@ -215,7 +224,7 @@ class part_writer {
 
     if (!out_.is_open()) {
       name_ = output_name(opts(), job_, letter_, j);
-      if (!out_.create(run_.files, name_, out_buffer_)) output_failed();
+      if (!out_.create(in_.files, name_, out_buffer_)) output_failed();
     }
     output_stream& out = out_.out();
     const bool last = j == count;
@@ -241,7 +250,7 @@ class part_writer {
 
     crc_field_ = -1;
     if (bin_) {
-      if (opts().has(OPT_SEND))
+      if (plan_.has(OPT_SEND))
         out.write(send_command_bytes(opts(), job_.send_template, target(), j));
       if (!plan_.no_split)
         out.write(bin_title_line(opts().line_sep, j, count, job_.header_name,
@@ -295,7 +304,7 @@ class part_writer {
                           tail.size());
       std::string field = bin_crc_field(crc);
       out.patch(crc_field_, field.data(), field.size());
-      if (single_ && opts().has(OPT_PAD)) out.write(bin_padding(bin_offset_));
+      if (single_ && plan_.has(OPT_PAD)) out.write(bin_padding(bin_offset_));
     }
 
     if (out.failed()) output_failed();
@@ -314,7 +323,7 @@ class part_writer {
             static_cast<std::uint32_t>(plan_.part_count), plan_.no_split};
   }
 
-  const run_state& run_;
+  const split_inputs& in_;
   split_job& job_;
   const split_plan& plan_;
   split_shared& shared_;
@@ -338,40 +347,40 @@ class part_writer {
   std::int64_t crc_field_ = -1;
 };
 
-void report(run_state& run, const split_job& job) {
-  const settings& s = run.settings;
-  if (s.has(OPT_UPLOAD_SINGLE)) {
-    run.show_message(16);
+void report(reporter& report, const settings& s, const split_job& job) {
+  if (job.plan.has(OPT_UPLOAD_SINGLE)) {
+    report.show(16);
     if (!s.upload_name.empty()) {
-      run.messages.msg_arg1 = output_name(s, job, 'u', 1);
-      run.show_message(17);
+      report.messages.msg_arg1 = output_name(s, job, 'u', 1);
+      report.show(17);
     } else {
-      run.messages.msg_arg1 = job.path_parts.name;
-      run.show_message(18);
+      report.messages.msg_arg1 = job.path_parts.name;
+      report.show(18);
     }
   }
-  run.show_message(19);
-  if (s.has(OPT_BIN)) run.show_message(20);
+  report.show(19);
+  if (job.plan.has(OPT_BIN)) report.show(20);
 }
 
 }  // namespace
 
-void write_parts(run_state& run, split_job& job) {
+void write_parts(run_services& run, const settings& s,
+                 const part_selection& part_wanted, split_job& job) {
   const split_plan& plan = job.plan;
-  const settings& s = run.settings;
-  const unsigned last = last_written_part(run, plan);
-  refuse_outputs_that_are_inputs(run, job, last);
+  const split_inputs in{s, part_wanted, run.files};
+  const unsigned last = last_written_part(in, plan);
+  refuse_outputs_that_are_inputs(run.report, in, job, last);
   const std::uint32_t now_dostime =
-      s.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
+      plan.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
   // One upload file takes its parts one after another.
-  const unsigned threads = s.has(OPT_UPLOAD_SINGLE) || plan.no_split
+  const unsigned threads = plan.has(OPT_UPLOAD_SINGLE) || plan.no_split
                                ? 1
                                : std::max(1u, std::min(run.threads, last));
 
   split_shared shared(last);
   auto work = [&] {
     try {
-      part_writer(run, job, shared, now_dostime).run_parts();
+      part_writer(in, job, shared, now_dostime).run_parts();
     } catch (...) {
       shared.note_unexpected(std::current_exception());
     }
@@ -386,11 +395,8 @@ void write_parts(run_state& run, split_job& job) {
     work();
   }
   if (shared.unexpected) std::rethrow_exception(shared.unexpected);
-  if (shared.failure) {
-    const split_failure& f = *shared.failure;
-    run.fail(f.message, f.arg, f.code);
-  }
-  report(run, job);
+  if (shared.failure) run.report.end(shared.failure->end, shared.failure->arg);
+  report(run.report, s, job);
 }
 
 }  // namespace qx

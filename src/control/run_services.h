@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "control/reporter.h"
+#include "files/file_system.h"
+
+namespace qx {
+
+/// Seconds since the epoch, now. Injected so tests can fix the clock.
+using clock_function = std::function<std::int64_t()>;
+
+/// What splitting and combining work with besides the settings: the file
+/// services, the console, the clock, and how many threads a split may write
+/// its parts with (files must then take calls from several threads at
+/// once).
+struct run_services {
+  file_system& files;
+  reporter& report;
+  clock_function clock;
+  unsigned threads = 1;
+};
+
+}  // namespace qx
