@@ -13,8 +13,8 @@
 #include "files/filetime.h"
 #include "files/identity.h"
 #include "files/path_parts.h"
+#include "files/staged_file.h"
 #include "files/streams.h"
-#include "files/temporary_file.h"
 #include "format/crc.h"
 #include "format/part_reader.h"
 
@@ -81,11 +81,7 @@ class part_combiner {
   }
 
   // Removes the temporary file of a run that cannot go on.
-  void drop_temp() {
-    temp_out_.reset();
-    temp_file_.reset();
-    if (!temp_name_.empty()) run_.files.remove(temp_name_);
-  }
+  void drop_temp() { temp_.discard(); }
 
   [[noreturn]] void stop_dropping_temp(ending e, const std::string& arg) {
     drop_temp();
@@ -142,7 +138,7 @@ class part_combiner {
   // fetching again but stays on disk.
   bool read_failed(input_stream& in, unsigned k) {
     if (!in.failed()) return false;
-    if (k == 1 && temp_name_.empty())
+    if (k == 1 && !temp_.is_open())
       stop(ending::first_part_missing,
            location_.shown_base + upper_part_suffix(1));
     mark(k, PART_MISSING);
@@ -246,20 +242,20 @@ class part_combiner {
           in.next_block(static_cast<std::size_t>(
               std::min<std::int64_t>(size - done, copy_block)));
       if (block.empty()) break;
-      temp_out_->write_with(block,
-                            [&](void* dest, const void* src, std::size_t n) {
-                              acc = crc32_fold_copy(acc, dest, src, n);
-                              if (crc16 != nullptr)
-                                *crc16 = crc16_fold(*crc16, dest, n);
-                            });
+      temp_.out().write_with(block,
+                             [&](void* dest, const void* src, std::size_t n) {
+                               acc = crc32_fold_copy(acc, dest, src, n);
+                               if (crc16 != nullptr)
+                                 *crc16 = crc16_fold(*crc16, dest, n);
+                             });
       done += static_cast<std::int64_t>(block.size());
     }
     if (crc32_acc != nullptr) *crc32_acc = acc;
     whole_crc_ =
         crc32_combine(whole_crc_, ~acc, static_cast<std::uint64_t>(done));
     written_ += done;
-    if (temp_out_->failed())
-      stop_dropping_temp(ending::cannot_write_temporary, temp_name_);
+    if (temp_.out().failed())
+      stop_dropping_temp(ending::cannot_write_temporary, temp_.temp_name());
     return done;
   }
 
@@ -282,22 +278,15 @@ class part_combiner {
     // The temporary file is one this run creates: a file that has its name
     // already, a link there or another run's temporary file, stays as it
     // is, and a free name beside it is taken.
-    std::string tried;
-    std::optional<temporary_file> made =
-        create_temporary(run_.files, target_path_, temp, tried);
-    if (!made) stop(ending::cannot_write_temporary, tried);
-    temp_name_ = made->name;
-    temp_file_ = std::move(made->handle);
-    temp_out_ = std::make_unique<output_stream>(*temp_file_, temp_buffer_);
+    if (!temp_.create(run_.files, target_path_, temp_buffer_, temp))
+      stop(ending::cannot_write_temporary, temp_.temp_name());
     run_.report.messages.msg_arg1 = found_.shown_path;
     run_.report.show(107);
   }
 
   [[noreturn]] void finish() {
-    bool written_ok = temp_out_->flush();
-    temp_out_.reset();
-    if (!written_ok)
-      stop_dropping_temp(ending::cannot_write_temporary, temp_name_);
+    if (!temp_.flush())
+      stop_dropping_temp(ending::cannot_write_temporary, temp_.temp_name());
     if (part_status_[0]) report_failure();
 
     // The whole-file CRC is checked while every part is still there.
@@ -309,17 +298,12 @@ class part_combiner {
     // The time is set on the file this run wrote, and reaches the disk with
     // its data before the file takes its name.
     if (!s_.has(OPT_NODATE) &&
-        set_filetime(*temp_file_, dos_time_, timestamp_text_) !=
+        set_filetime(temp_.handle(), dos_time_, timestamp_text_) !=
             filetime_result::ok) {
       run_.report.messages.msg_arg1 = target_path_;
       run_.report.show(201);
     }
-    rebuilt_id_ = temp_file_->identity();
-    written_ok = temp_file_->sync();
-    written_ok = temp_file_->close() && written_ok;
-    temp_file_.reset();
-    if (!written_ok)
-      stop_dropping_temp(ending::cannot_write_temporary, temp_name_);
+    rebuilt_id_ = temp_.handle().identity();
     finish_file();
   }
 
@@ -334,14 +318,21 @@ class part_combiner {
   [[noreturn]] void finish_file() {
     // The rename replaces a file of the target name in one step, so that
     // at every moment either the old file or the complete new one is there.
-    if (!run_.files.rename(temp_name_, target_path_))
-      stop_dropping_temp(ending::cannot_write, target_path_);
-    temp_name_.clear();
-    path_parts target = split_path_uncut(target_path_);
     // The parts go only once the new name is on the disk: after a power
     // loss there must be the parts or the file, never neither.
-    const bool name_stored =
-        run_.files.sync_directory(target.drive + target.dir);
+    const std::string temp_name = temp_.temp_name();
+    bool name_stored = true;
+    switch (temp_.commit(durability::data_and_name)) {
+      case commit_result::write_failed:
+        stop(ending::cannot_write_temporary, temp_name);
+      case commit_result::rename_failed:
+        stop(ending::cannot_write, target_path_);
+      case commit_result::name_not_durable:
+        name_stored = false;
+        break;
+      case commit_result::done:
+        break;
+    }
 
     std::vector<std::string> not_erased;
     if (keep())
@@ -382,12 +373,10 @@ class part_combiner {
   std::uint32_t dos_time_ = 0;
   std::string target_name_;  // as the failure report names it
   std::string target_path_;  // where the file is rebuilt
-  std::string temp_name_;
-  std::unique_ptr<file> temp_file_;
-  std::optional<file_identity> rebuilt_id_;
   page_buffer part_buffer_{stream_buffer_size};
   page_buffer temp_buffer_{stream_buffer_size};
-  std::unique_ptr<output_stream> temp_out_;
+  staged_file temp_;  // the file being rebuilt, written through temp_buffer_
+  std::optional<file_identity> rebuilt_id_;
   std::unique_ptr<file> part_file_;
   std::unique_ptr<file> set_lock_;  // part 1, open to the end
   found_file found_;

@@ -309,7 +309,8 @@ class part_writer {
 
     if (out.failed()) output_failed();
     const bool close = !single_ || j == shared_.last;
-    if (close && !out_.commit()) output_failed();
+    if (close && out_.commit(durability::none) != commit_result::done)
+      output_failed();
   }
 
   std::string bin_name(unsigned j) const {
