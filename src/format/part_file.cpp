@@ -69,25 +69,6 @@ std::string old_part_header_bytes(std::uint32_t part_count,
   return bytes;
 }
 
-void write_part_header(output_stream& out, const part_header& header) {
-  out.write(part_header_bytes(header));
-}
-
-void write_part_trailer(output_stream& out, std::uint32_t whole_file_acc,
-                        std::uint32_t part_acc) {
-  out.write(part_trailer_bytes(whole_file_acc, part_acc));
-}
-
-std::int64_t write_old_part_header(output_stream& out, std::uint32_t part_count,
-                                   std::uint32_t part_number,
-                                   const std::string& file_name, bool last_part,
-                                   std::uint32_t dos_time) {
-  std::int64_t start = out.position();
-  out.write(old_part_header_bytes(part_count, part_number, file_name, last_part,
-                                  dos_time, 0));
-  return start + old_part_crc_offset;
-}
-
 void patch_old_part_crc(output_stream& out, std::int64_t position,
                         std::uint16_t data_crc) {
   std::string word;

@@ -54,16 +54,8 @@ std::string old_part_header_bytes(std::uint32_t part_count,
 /// Offset of the data CRC-16 word within an old-style header.
 inline constexpr std::int64_t old_part_crc_offset = 4;
 
-void write_part_header(output_stream& out, const part_header& header);
-void write_part_trailer(output_stream& out, std::uint32_t whole_file_acc,
-                        std::uint32_t part_acc);
-/// Writes the old-style header with a zero CRC word and gives back the
-/// stream position of that word.
-std::int64_t write_old_part_header(output_stream& out, std::uint32_t part_count,
-                                   std::uint32_t part_number,
-                                   const std::string& file_name, bool last_part,
-                                   std::uint32_t dos_time);
-/// Fills the data CRC into the word that write_old_part_header left zero.
+/// Fills the data CRC into the CRC word at position: that of an old-style
+/// header written with a zero CRC word before its data was known.
 void patch_old_part_crc(output_stream& out, std::int64_t position,
                         std::uint16_t data_crc);
 
