@@ -39,7 +39,7 @@ std::string part_header_bytes(const part_header& header);
 std::string part_trailer_bytes(std::uint32_t whole_file_acc,
                                std::uint32_t part_acc);
 
-/// Bytes of a new-style part in front of and behind the data.
+/// Bytes of a new-style part behind the data: the two CRC-32 lines.
 inline constexpr std::int64_t part_trailer_size = 18;
 
 /// The old-style header: magic word, count and number bytes, the data
