@@ -1,9 +1,9 @@
 #include "format/part_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
+#include "files/ascii.h"
 #include "files/names.h"
 #include "format/crc.h"
 
@@ -174,9 +174,7 @@ header_result read_part_header(input_stream& in, part_header& header) {
   }
   std::optional<std::uint16_t> stored = read_crc_line(in);
 
-  if (text.size() < 4 ||
-      std::toupper(static_cast<unsigned char>(text[2])) != 'X' ||
-      text[3] != '<')
+  if (text.size() < 4 || ascii_lower(text[2]) != 'x' || text[3] != '<')
     return header_result::not_a_part_file;
   if (!stored || *stored != acc) return header_result::corrupted_header;
   parse_header_text(text, header);
