@@ -5,6 +5,7 @@
 
 #include "files/ascii.h"
 #include "files/names.h"
+#include "format/char_classes.h"
 #include "format/crc.h"
 
 namespace qx {
@@ -12,32 +13,20 @@ namespace {
 
 constexpr std::size_t name_line_limit = 279;
 
-bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
-
-int hex_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // The conversions of the header text, in the manner of scanf: leading white
 // space skipped, an optional sign, digits up to the first non-digit. A
 // conversion that finds no digit leaves its field alone; a value too large
 // for the field is held at the field's limit.
 bool scan_hex(const std::string& text, std::size_t pos, std::uint32_t& out) {
-  while (pos < text.size() && is_space(text[pos])) ++pos;
+  while (pos < text.size() && is_white_space(text[pos])) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
     negative = text[pos++] == '-';
   std::uint64_t value = 0;
   bool any = false;
-  for (; pos < text.size() && hex_value(text[pos]) >= 0; ++pos) {
-    value =
-        std::min<std::uint64_t>(value * 16 + hex_value(text[pos]), UINT32_MAX);
+  for (; pos < text.size() && hex_digit_value(text[pos]) >= 0; ++pos) {
+    value = std::min<std::uint64_t>(value * 16 + hex_digit_value(text[pos]),
+                                    UINT32_MAX);
     any = true;
   }
   if (!any) return false;
@@ -46,7 +35,7 @@ bool scan_hex(const std::string& text, std::size_t pos, std::uint32_t& out) {
 }
 
 bool scan_long(const std::string& text, std::size_t pos, std::int32_t& out) {
-  while (pos < text.size() && is_space(text[pos])) ++pos;
+  while (pos < text.size() && is_white_space(text[pos])) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
     negative = text[pos++] == '-';
@@ -66,9 +55,10 @@ bool scan_long(const std::string& text, std::size_t pos, std::int32_t& out) {
 
 void scan_word(const std::string& text, std::size_t pos, std::size_t limit,
                std::string& out) {
-  while (pos < text.size() && is_space(text[pos])) ++pos;
+  while (pos < text.size() && is_white_space(text[pos])) ++pos;
   std::size_t end = pos;
-  while (end < text.size() && end - pos < limit && !is_space(text[end])) ++end;
+  while (end < text.size() && end - pos < limit && !is_white_space(text[end]))
+    ++end;
   if (end > pos) out = text.substr(pos, end - pos);
 }
 
@@ -118,11 +108,11 @@ void parse_header_text(const std::string& text, part_header& h) {
 // Reads "%x" from the stream into 16 bits and drops the byte behind it.
 std::optional<std::uint16_t> read_crc_line(input_stream& in) {
   int c = in.get();
-  while (is_space(c)) c = in.get();
+  while (is_white_space(c)) c = in.get();
   std::uint32_t value = 0;
   bool any = false;
-  for (; hex_value(c) >= 0; c = in.get()) {
-    value = (value << 4) | static_cast<std::uint32_t>(hex_value(c));
+  for (; hex_digit_value(c) >= 0; c = in.get()) {
+    value = (value << 4) | static_cast<std::uint32_t>(hex_digit_value(c));
     any = true;
   }
   // c is the byte behind the digits, normally the LF: it is dropped.
