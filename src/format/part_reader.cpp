@@ -5,6 +5,7 @@
 
 #include "files/ascii.h"
 #include "files/names.h"
+#include "format/byte_order.h"
 #include "format/char_classes.h"
 #include "format/crc.h"
 
@@ -134,6 +135,9 @@ std::uint32_t read_crc32_line(input_stream& in, std::uint32_t* part_acc) {
   return value;
 }
 
+// The little-endian word at the stream's position, taken with get() and
+// not with load_u16_le: a byte that the file no longer holds counts as -1,
+// so that a word cut short is never a magic word nor the CRC-16 of no data.
 int read_u16_le(input_stream& in) {
   int lo = in.get();
   int hi = in.get();
@@ -208,10 +212,7 @@ std::uint32_t read_old_part_time(input_stream& in) {
   if (length < 0 || !in.seek(in.position() + length - 4)) return 0;
   std::uint8_t bytes[4];
   if (in.read(bytes, 4) != 4) return 0;
-  return static_cast<std::uint32_t>(bytes[0]) |
-         (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) |
-         (static_cast<std::uint32_t>(bytes[3]) << 24);
+  return load_u32_le(bytes);
 }
 
 }  // namespace qx
