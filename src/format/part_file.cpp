@@ -8,10 +8,20 @@
 
 namespace qx {
 
-std::string part_file_name(const std::string& base, unsigned k) {
+std::string part_file_suffix(unsigned k) {
   char suffix[8];
   std::snprintf(suffix, sizeof suffix, ".b%02x", k & 0xFFu);
-  return base + suffix;
+  return suffix;
+}
+
+std::string upper_part_file_suffix(unsigned k) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ".B%02X", k & 0xFFu);
+  return suffix;
+}
+
+std::string part_file_name(const std::string& base, unsigned k) {
+  return base + part_file_suffix(k);
 }
 
 std::string part_header_text(const part_header& header) {

@@ -24,7 +24,14 @@ inline constexpr std::string_view part_signature_line =
 /// The header buffer of writer and reader: the header text and its NUL.
 inline constexpr std::size_t part_header_buffer = 1024;
 
-/// Name of part k of a set: base ".b" and k as two lower-case hex digits.
+/// The extension of part k of a set: ".b" and the low byte of k as two
+/// lower-case hex digits.
+std::string part_file_suffix(unsigned k);
+
+/// The same in capitals, as DOS stored it: ".B" and two upper-case digits.
+std::string upper_part_file_suffix(unsigned k);
+
+/// Name of part k of a set: base and part_file_suffix(k).
 std::string part_file_name(const std::string& base, unsigned k);
 
 /// The eight LF-ended lines of a new-style header, without its NUL.
