@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "control/settings.h"
+#include "files/names.h"
 #include "format/part_reader.h"
 #include "memory_file_system.h"
 
@@ -34,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case part_style::new_style: {
       part_header h;
       if (read_part_header(in, h) != header_result::accepted) break;
-      check(h.file_name.size() <= text_limit);
+      check(h.file_name.size() <= name_text_limit);
       check(h.timestamp_text.size() <= 14);
       std::int64_t expected = h.split_size > 0 ? h.split_size % 70000 : 0;
       std::uint8_t block[4096];
@@ -53,7 +53,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       check(h.part_number >= -1 && h.part_number <= 255);
       if (h.part_number == 1) {
         if (std::optional<std::string> name = read_old_part_name(in))
-          check(name->size() <= old_name_limit);
+          check(name->size() <= name_text_limit);
       } else {
         skip_old_part_name(in);
       }

@@ -12,8 +12,6 @@
 namespace qx {
 namespace {
 
-constexpr std::size_t name_line_limit = 279;
-
 // The conversions of the header text, in the manner of scanf: leading white
 // space skipped, an optional sign, digits up to the first non-digit. A
 // conversion that finds no digit leaves its field alone; a value too large
@@ -77,7 +75,7 @@ void parse_header_text(const std::string& text, part_header& h) {
     if (line == 6) {
       std::size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
-      h.file_name = text.substr(start, std::min(end - start, name_line_limit));
+      h.file_name = text.substr(start, std::min(end - start, name_text_limit));
       fold_83_case(h.file_name);
       p = end;  // the LF that ends the name line closes it
       continue;
@@ -197,7 +195,7 @@ std::optional<std::string> read_old_part_name(input_stream& in) {
     int c = in.get();
     if (c < 0) return std::nullopt;
     if (c == 0) return name;
-    if (name.size() < old_name_limit) name += static_cast<char>(c);
+    if (name.size() < name_text_limit) name += static_cast<char>(c);
   }
 }
 
