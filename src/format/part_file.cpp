@@ -5,6 +5,7 @@
 
 #include "format/byte_order.h"
 #include "format/crc.h"
+#include "format/version.h"
 
 namespace qx {
 
@@ -24,6 +25,10 @@ std::string part_file_name(const std::string& base, unsigned k) {
   return base + part_file_suffix(k);
 }
 
+std::string part_signature_line() {
+  return std::string(".QX V") + qx_version + " (" + qx_version_date + ")\n";
+}
+
 std::string part_header_text(const part_header& header) {
   char numbers[64];
   std::snprintf(numbers, sizeof numbers, "%02X\n%02X\n%ld\n%ld\n",
@@ -37,7 +42,7 @@ std::string part_header_text(const part_header& header) {
   text += '\n';
   text += header.timestamp_text;
   text += '\n';
-  text += part_signature_line;
+  text += part_signature_line();
   assert(text.size() < part_header_buffer);
   return text;
 }
@@ -68,7 +73,7 @@ std::string old_part_header_bytes(std::uint32_t part_count,
   // The length byte counts the name, its NUL and the time of the last part.
   assert(file_name.size() + 5 <= 0xFF);
   std::string bytes;
-  append_u16_le(bytes, 0x6569);
+  append_u16_le(bytes, old_part_magic);
   bytes += static_cast<char>(part_count & 0xFF);
   bytes += static_cast<char>(part_number & 0xFF);
   append_u16_le(bytes, data_crc);

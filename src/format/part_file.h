@@ -17,9 +17,16 @@ struct part_header {
   std::string timestamp_text;  // 14 digits, or empty
 };
 
-/// The last line of every new-style header text.
-inline constexpr std::string_view part_signature_line =
-    ".QX V2.00g (20000310)\n";
+/// The word that opens an old-style part: the bytes "ie".
+inline constexpr std::uint16_t old_part_magic = 0x6569;
+
+/// The first two bytes of a new-style part, ">Q" of ">QX<", read as a
+/// little-endian word.
+inline constexpr std::uint16_t new_part_magic = 0x513E;
+
+/// The last line of every new-style header text, with the version stamp:
+/// ".QX V2.00g (20000310)" and LF.
+std::string part_signature_line();
 
 /// The header buffer of writer and reader: the header text and its NUL.
 inline constexpr std::size_t part_header_buffer = 1024;

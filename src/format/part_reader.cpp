@@ -146,12 +146,14 @@ int read_u16_le(input_stream& in) {
 
 part_style read_part_style(input_stream& in) {
   int word = read_u16_le(in);
-  if (word == 0x6569) return part_style::old_style;
-  if (word == 0x513E) return part_style::new_style;
+  if (word == old_part_magic) return part_style::old_style;
+  if (word == new_part_magic) return part_style::new_style;
   return part_style::not_a_part_file;
 }
 
 header_result read_part_header(input_stream& in, part_header& header) {
+  // The magic word read before begins the text and the header CRC.
+  static_assert(new_part_magic == ('>' | 'Q' << 8));
   std::string text = ">Q";
   std::uint16_t acc = crc16_update(crc16_update(0, '>'), 'Q');
   for (;;) {

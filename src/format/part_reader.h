@@ -17,8 +17,8 @@ enum class part_style { old_style, new_style, not_a_part_file };
 
 enum class header_result { accepted, not_a_part_file, corrupted_header };
 
-/// Tells the style by the first two bytes (consumed): the word 0x6569 is the
-/// old style, 0x513E (">Q") the new style.
+/// Tells the style by the first two bytes (consumed): the little-endian word
+/// old_part_magic is the old style, new_part_magic (">Q") the new style.
 part_style read_part_style(input_stream& in);
 
 /// Reads a new-style header behind its first two bytes. On acceptance the
