@@ -11,8 +11,9 @@
 
 namespace qx {
 
-/// The size of the stream buffers: a block of it stays in a core's cache
-/// from the read through the checksums to the write.
+/// The size of the stream buffers (256 KiB), and of the blocks that are
+/// copied and folded into checksums in one go: a block of it stays in a
+/// core's cache from the read through the checksums to the write.
 inline constexpr std::size_t stream_buffer_size = 1 << 18;
 
 /// A heap block aligned to a page: the kernel copies into and out of such
