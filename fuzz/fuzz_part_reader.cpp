@@ -6,7 +6,7 @@
 
 #include "files/names.h"
 #include "format/part_reader.h"
-#include "memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The first byte picks the stream's buffer size, so that refills fall at
   // every place of a header; the rest is the part file.
   const std::size_t buffer = 1 + data[0] % 64;
-  auto content = std::make_shared<fuzzing::bytes>(data + 1, data + size);
-  fuzzing::memory_file f(content);
+  auto content = std::make_shared<testing::memory_content>();
+  content->data.assign(data + 1, data + size);
+  testing::memory_file f(content, false);
   page_buffer stream_buffer(buffer);
   input_stream in(f, stream_buffer);
 
