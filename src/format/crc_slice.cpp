@@ -18,7 +18,7 @@ constexpr crc16_rows make_crc16_slice_table() {
     for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1;
     t[0][v] = static_cast<std::uint16_t>(c);
   }
-  for (int k = 1; k < crc_slices; ++k) {
+  for (std::size_t k = 1; k < crc_slices; ++k) {
     for (unsigned v = 0; v < 256; ++v) {
       std::uint16_t c = t[k - 1][v];
       t[k][v] = static_cast<std::uint16_t>((c << 8) ^ t[0][c >> 8]);
@@ -34,7 +34,7 @@ constexpr crc32_rows make_crc32_slice_table() {
     for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
     t[0][v] = c;
   }
-  for (int k = 1; k < crc_slices; ++k) {
+  for (std::size_t k = 1; k < crc_slices; ++k) {
     for (unsigned v = 0; v < 256; ++v) {
       std::uint32_t c = t[k - 1][v];
       t[k][v] = (c >> 8) ^ t[0][c & 0xFF];

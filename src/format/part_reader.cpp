@@ -24,8 +24,8 @@ bool scan_hex(const std::string& text, std::size_t pos, std::uint32_t& out) {
   std::uint64_t value = 0;
   bool any = false;
   for (; pos < text.size() && hex_digit_value(text[pos]) >= 0; ++pos) {
-    value = std::min<std::uint64_t>(value * 16 + hex_digit_value(text[pos]),
-                                    UINT32_MAX);
+    const auto digit = static_cast<std::uint64_t>(hex_digit_value(text[pos]));
+    value = std::min<std::uint64_t>(value * 16 + digit, UINT32_MAX);
     any = true;
   }
   if (!any) return false;
