@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       std::int64_t expected = h.split_size > 0 ? h.split_size % 70000 : 0;
       std::uint8_t block[4096];
       while (expected > 0) {
-        std::size_t n = in.read(block, std::min<std::int64_t>(expected, 4096));
+        std::size_t n =
+            in.read(block, static_cast<std::size_t>(std::min<std::int64_t>(
+                               expected, std::int64_t{sizeof block})));
         if (n == 0) break;
         expected -= static_cast<std::int64_t>(n);
       }
