@@ -119,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const auto& name : files_in(dir)) {
     auto it = std::find(inputs.begin(), inputs.end(), name);
     if (it == inputs.end() ||
-        qx::testing::read_file(dir + "/" + name) != parts[it - inputs.begin()])
+        qx::testing::read_file(dir + "/" + name) !=
+            parts[static_cast<std::size_t>(it - inputs.begin())])
       changed.push_back(name);
   }
   if (code == 0 || code == 15) {

@@ -4,37 +4,39 @@
 // its source as it was.
 #include <cstdint>
 #include <cstdlib>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "control/run.h"
-#include "memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
-using qx::fuzzing::bytes;
-using qx::fuzzing::memory_file_system;
+using qx::testing::bytes;
+using qx::testing::memory_content;
+using qx::testing::memory_file_system;
+using file_map = std::map<std::string, std::shared_ptr<memory_content>>;
 
 void check(bool holds) {
   if (!holds) std::abort();
 }
 
 // The files every run starts from; the part set is cut by qx itself.
-const memory_file_system& start_files() {
-  static const memory_file_system files = [] {
+const file_map& start_files() {
+  static const file_map files = [] {
     memory_file_system fs;
-    auto source = std::make_shared<bytes>(12000);
+    std::string source(12000, '\0');
     std::uint32_t x = 1;
-    for (auto& b : *source)
-      b = static_cast<unsigned char>((x = x * 69069 + 1) >> 24);
-    fs.files["in.dat"] = source;
-    std::string cmd = "sp all @ww #%p/%q %n\n%o\n";
-    fs.files["cmd.txt"] = std::make_shared<bytes>(cmd.begin(), cmd.end());
+    for (auto& b : source) b = static_cast<char>((x = x * 69069 + 1) >> 24);
+    fs.put("in.dat", source);
+    fs.put("cmd.txt", "sp all @ww #%p/%q %n\n%o\n");
     std::ostringstream console;
     qx::run_qx({"qx", "in.dat", "-5000"}, true, fs, console, [] { return 0; });
     check(fs.files.count("in.b03") == 1);
-    return fs;
+    return fs.files;
   }();
   return files;
 }
@@ -43,7 +45,7 @@ const memory_file_system& start_files() {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
-  const memory_file_system& start = start_files();
+  const file_map& start = start_files();
   // Words are separated by NUL bytes; at most 20 are taken.
   std::vector<std::string> args{"qx"};
   std::string word;
@@ -57,10 +59,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   }
   if (size == 0) args.resize(1);
 
+  // Each run on copies of the start files, so that no run sees another's.
   memory_file_system fs;
-  fs.files = start.files;
+  for (const auto& [name, content] : start)
+    fs.files[name] = std::make_shared<memory_content>(*content);
   const auto source = fs.files["in.dat"];
-  const bytes source_bytes = *source;
+  const bytes source_bytes = source->data;
   std::ostringstream console;
   int code = qx::run_qx(args, (size & 1) != 0, fs, console, [] { return 0; });
 
@@ -74,8 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // leaves its temporary file.
   check(fs.fresh.empty() || code == 13);
   // The bytes of a source are never written to.
-  check(*source == source_bytes);
+  check(source->data == source_bytes);
   if (args.size() > 1 && args[1] == "in.dat")
-    check(fs.files.count("in.dat") == 1 && *fs.files["in.dat"] == source_bytes);
+    check(fs.files.count("in.dat") == 1 &&
+          fs.files["in.dat"]->data == source_bytes);
   return 0;
 }

@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "control/settings.h"
+#include "files/names.h"
 #include "format/part_reader.h"
-#include "memory_file_system.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
@@ -23,8 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   // The first byte picks the stream's buffer size, so that refills fall at
   // every place of a header; the rest is the part file.
   const std::size_t buffer = 1 + data[0] % 64;
-  auto content = std::make_shared<fuzzing::bytes>(data + 1, data + size);
-  fuzzing::memory_file f(content);
+  auto content = std::make_shared<testing::memory_content>();
+  content->data.assign(data + 1, data + size);
+  testing::memory_file f(content, false);
   page_buffer stream_buffer(buffer);
   input_stream in(f, stream_buffer);
 
@@ -34,12 +35,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     case part_style::new_style: {
       part_header h;
       if (read_part_header(in, h) != header_result::accepted) break;
-      check(h.file_name.size() <= text_limit);
+      check(h.file_name.size() <= name_text_limit);
       check(h.timestamp_text.size() <= 14);
       std::int64_t expected = h.split_size > 0 ? h.split_size % 70000 : 0;
       std::uint8_t block[4096];
       while (expected > 0) {
-        std::size_t n = in.read(block, std::min<std::int64_t>(expected, 4096));
+        std::size_t n =
+            in.read(block, static_cast<std::size_t>(std::min<std::int64_t>(
+                               expected, std::int64_t{sizeof block})));
         if (n == 0) break;
         expected -= static_cast<std::int64_t>(n);
       }
@@ -53,7 +56,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
       check(h.part_number >= -1 && h.part_number <= 255);
       if (h.part_number == 1) {
         if (std::optional<std::string> name = read_old_part_name(in))
-          check(name->size() <= old_name_limit);
+          check(name->size() <= name_text_limit);
       } else {
         skip_old_part_name(in);
       }

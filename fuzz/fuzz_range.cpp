@@ -13,7 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   qx::parse_range(wanted,
                   std::string_view(reinterpret_cast<const char*>(data), size));
   int selected = 0;
-  for (int j = 0; j < 256; ++j) {
+  for (std::size_t j = 0; j < wanted.size(); ++j) {
     if (wanted[j] > 1) std::abort();
     if (j > 0) selected += wanted[j];
   }

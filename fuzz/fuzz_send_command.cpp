@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "control/run.h"
-#include "memory_file_system.h"
 #include "split/send_command.h"
+#include "support/memory_file_system.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void check(bool holds) {
   if (!holds) std::abort();
 }
 
-bool contains(const qx::fuzzing::bytes& b, const std::string& text) {
+bool contains(const qx::testing::bytes& b, const std::string& text) {
   return std::search(b.begin(), b.end(), text.begin(), text.end()) != b.end();
 }
 
@@ -39,10 +39,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   check(expanded.size() <= 2 * (text.size() + 1) * 12);
 
   // A whole split that reads the template from a file.
-  fuzzing::memory_file_system fs;
-  auto source = std::make_shared<fuzzing::bytes>(15000, 's');
-  fs.files["in.dat"] = source;
-  fs.files["cmd.txt"] = std::make_shared<fuzzing::bytes>(data, data + size);
+  testing::memory_file_system fs;
+  const std::shared_ptr<testing::memory_content> source =
+      fs.put("in.dat", std::string(15000, 's'));
+  fs.put("cmd.txt", text);
   static const char* const sf[] = {"-sf", "-sfl", "-sfc"};
   std::vector<std::string> args{"qx",         "in.dat",  "-5000",
                                 sf[size % 3], "cmd.txt", "-q"};
@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   if (single) args.push_back("-u");
   std::ostringstream console;
   check(run_qx(args, false, fs, console, [] { return 0; }) == 0);
-  check(*source == fuzzing::bytes(15000, 's'));
+  check(source->data == testing::bytes(15000, 's'));
   std::vector<std::string> outputs;
   if (single)
     outputs = {"in.upl"};
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     outputs = {"in.u01", "in.u02", "in.u03"};
   for (const auto& name : outputs) {
     check(fs.files.count(name) == 1);
-    check(contains(*fs.files[name], "<QX2.00g/20000310 by VORNIK>"));
-    check(contains(*fs.files[name], "#BIN#"));
+    check(contains(fs.files[name]->data, "<QX2.00g/20000310 by VORNIK>"));
+    check(contains(fs.files[name]->data, "#BIN#"));
   }
   return 0;
 }

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <string_view>
 
+#include "files/ascii.h"
+
 namespace qx {
 namespace {
 
-bool is_upper(char c) {
-  return c >= 'A' && c <= 'Z';
-}
 bool is_lower(char c) {
   return c >= 'a' && c <= 'z';
-}
-char to_lower(char c) {
-  return is_upper(c) ? static_cast<char>(c + 32) : c;
 }
 
 bool is_kept(char c) {
@@ -26,7 +22,7 @@ bool is_kept(char c) {
 
 void clean_name_chars(std::string& text) {
   for (char& c : text) {
-    c = to_lower(c);
+    c = ascii_lower(c);
     if (!is_kept(c)) c = '_';
   }
 }
@@ -41,7 +37,7 @@ void make_83_name(std::string& name, std::string& ext) {
 
 void fold_83_case(std::string& path) {
   if (std::any_of(path.begin(), path.end(), is_lower)) return;
-  std::transform(path.begin(), path.end(), path.begin(), to_lower);
+  std::transform(path.begin(), path.end(), path.begin(), ascii_lower);
 }
 
 }  // namespace qx

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace qx {
+
+/// The longest text a name buffer holds, its NUL not counted: names and the
+/// other values of the command line, the name line of a new-style header
+/// and the name of an old-style part are cut to it.
+inline constexpr std::size_t name_text_limit = 279;
 
 /// Lower-cases A-Z, then turns every character that is not a digit, a
 /// letter or one of "-_#!@$~" into "_". The length stays.

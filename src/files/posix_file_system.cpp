@@ -138,7 +138,8 @@ std::unique_ptr<file> posix_file_system::open_read(const std::string& path) {
     errno = error;
     return nullptr;
   }
-  // Files are read once from front to back.
+  // Reads mostly go onwards through a file: a combine's through each part,
+  // each thread of a split through the stretch of the source it copies.
   ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   return std::make_unique<posix_file>(fd);
 }

@@ -11,8 +11,9 @@
 
 namespace qx {
 
-/// The size of the stream buffers: a block of it stays in a core's cache
-/// from the read through the checksums to the write.
+/// The size of the stream buffers (256 KiB), and of the blocks that are
+/// copied and folded into checksums in one go: a block of it stays in a
+/// core's cache from the read through the checksums to the write.
 inline constexpr std::size_t stream_buffer_size = 1 << 18;
 
 /// A heap block aligned to a page: the kernel copies into and out of such
@@ -32,7 +33,9 @@ class page_buffer {
   std::size_t size_;
 };
 
-/// Reads a file front to back through one large buffer. A read error is
+/// Reads a file through one large buffer, onwards from the start or from
+/// where seek put it. The buffer is filled by reads at the stream's own
+/// offset, so several streams can read one file at once. A read error is
 /// sticky: from then on the stream yields nothing and failed() is true.
 class input_stream {
  public:
@@ -73,8 +76,9 @@ class input_stream {
   bool failed_ = false;
 };
 
-/// Writes a file through a buffer; large blocks go straight to the file. A
-/// write error is sticky: later writes are dropped and failed() is true.
+/// Writes a file through a buffer: every byte is copied into it, and the
+/// file gets the buffer when it is full and on flush. A write error is
+/// sticky: later writes are dropped and failed() is true.
 class output_stream {
  public:
   /// Writes through buffer, which the caller keeps for as long as the

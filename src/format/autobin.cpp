@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "format/version.h"
+
 namespace qx {
 
 std::string bin_title_line(const std::string& line_sep, unsigned part_number,
@@ -18,7 +20,8 @@ std::string bin_title_line(const std::string& line_sep, unsigned part_number,
 }
 
 std::string bin_signature_line(const std::string& line_sep) {
-  return "<QX2.00g/20000310 by VORNIK>" + line_sep;
+  return std::string("<QX") + qx_version + "/" + qx_version_date +
+         " by VORNIK>" + line_sep;
 }
 
 std::string bin_line(std::int64_t length, std::uint32_t dos_time,

@@ -5,7 +5,9 @@
 
 namespace qx {
 
-// Little-endian numbers of the old-style part header, byte by byte.
+// Numbers stored in bytes in a set order, taken and made byte by byte
+// whatever the machine's order: the little-endian words of the old-style
+// part header, and the words the checksum kernels load from the data.
 
 inline void append_u16_le(std::string& out, std::uint16_t value) {
   out += static_cast<char>(value & 0xFF);
@@ -26,6 +28,13 @@ inline std::uint32_t load_u32_le(const std::uint8_t* p) {
          (static_cast<std::uint32_t>(p[1]) << 8) |
          (static_cast<std::uint32_t>(p[2]) << 16) |
          (static_cast<std::uint32_t>(p[3]) << 24);
+}
+
+inline std::uint32_t load_u32_be(const std::uint8_t* p) {
+  return (static_cast<std::uint32_t>(p[0]) << 24) |
+         (static_cast<std::uint32_t>(p[1]) << 16) |
+         (static_cast<std::uint32_t>(p[2]) << 8) |
+         static_cast<std::uint32_t>(p[3]);
 }
 
 }  // namespace qx

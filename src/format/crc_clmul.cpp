@@ -154,9 +154,9 @@ QX_VPCLMUL inline __m256i load32(Source& s, std::size_t at) {
 // waiting for memory; asking for the lines 2 KiB ahead keeps them fed. The
 // address is formed as an integer since it may lie past the buffer (a
 // prefetch never faults).
-QX_PCLMUL inline void prefetch_ahead(const std::uint8_t* p, int bytes) {
+QX_PCLMUL inline void prefetch_ahead(const std::uint8_t* p, std::size_t bytes) {
   constexpr std::uintptr_t distance = 2048;
-  for (int i = 0; i < bytes; i += 64) {
+  for (std::uintptr_t i = 0; i < bytes; i += 64) {
     _mm_prefetch(reinterpret_cast<const char*>(
                      reinterpret_cast<std::uintptr_t>(p) + distance + i),
                  _MM_HINT_T0);
@@ -193,22 +193,22 @@ QX_PCLMUL inline __m128i fold_rest(__m128i x, Source& s, std::size_t& n) {
 /// the first, into one register; leaves s, n at the last < 16 bytes.
 template <class Shape, class Source>
 QX_PCLMUL __m128i fold_blocks_pclmul(__m128i seed, Source& s, std::size_t& n) {
-  constexpr int lanes = 8;
+  constexpr std::size_t lanes = 8;
   constexpr fold_constants k_all = Shape::by(16 * lanes);
   constexpr fold_constants k16 = Shape::by(16);
   const __m128i by_all = to_register(k_all);
   __m128i x[lanes];
-  for (int i = 0; i < lanes; ++i) x[i] = load16<Shape>(s, 16 * i);
+  for (std::size_t i = 0; i < lanes; ++i) x[i] = load16<Shape>(s, 16 * i);
   x[0] = _mm_xor_si128(x[0], seed);
   for (s.advance(16 * lanes), n -= 16 * lanes; n >= 16 * lanes;
        s.advance(16 * lanes), n -= 16 * lanes) {
     prefetch_ahead(s.p, 16 * lanes);
-    for (int i = 0; i < lanes; ++i) {
+    for (std::size_t i = 0; i < lanes; ++i) {
       x[i] = fold(x[i], by_all, load16<Shape>(s, 16 * i));
     }
   }
   const __m128i by16 = to_register(k16);
-  for (int i = 1; i < lanes; ++i) x[0] = fold(x[0], by16, x[i]);
+  for (std::size_t i = 1; i < lanes; ++i) x[0] = fold(x[0], by16, x[i]);
   return fold_rest<Shape>(x[0], s, n);
 }
 
@@ -216,23 +216,23 @@ QX_PCLMUL __m128i fold_blocks_pclmul(__m128i seed, Source& s, std::size_t& n) {
 template <class Shape, class Source>
 QX_VPCLMUL __m128i fold_blocks_vpclmul(__m128i seed, Source& s,
                                        std::size_t& n) {
-  constexpr int lanes = 8;
+  constexpr std::size_t lanes = 8;
   constexpr fold_constants k_all = Shape::by(32 * lanes);
   constexpr fold_constants k32 = Shape::by(32);
   constexpr fold_constants k16 = Shape::by(16);
   const __m256i by_all = _mm256_broadcastsi128_si256(to_register(k_all));
   __m256i y[lanes];
-  for (int i = 0; i < lanes; ++i) y[i] = load32<Shape>(s, 32 * i);
+  for (std::size_t i = 0; i < lanes; ++i) y[i] = load32<Shape>(s, 32 * i);
   y[0] = _mm256_xor_si256(y[0], _mm256_set_m128i(_mm_setzero_si128(), seed));
   for (s.advance(32 * lanes), n -= 32 * lanes; n >= 32 * lanes;
        s.advance(32 * lanes), n -= 32 * lanes) {
     prefetch_ahead(s.p, 32 * lanes);
-    for (int i = 0; i < lanes; ++i) {
+    for (std::size_t i = 0; i < lanes; ++i) {
       y[i] = fold(y[i], by_all, load32<Shape>(s, 32 * i));
     }
   }
   const __m256i by32 = _mm256_broadcastsi128_si256(to_register(k32));
-  for (int i = 1; i < lanes; ++i) y[0] = fold(y[0], by32, y[i]);
+  for (std::size_t i = 1; i < lanes; ++i) y[0] = fold(y[0], by32, y[i]);
   for (; n >= 32; s.advance(32), n -= 32) {
     y[0] = fold(y[0], by32, load32<Shape>(s, 0));
   }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "format/byte_order.h"
+
 namespace qx {
 namespace {
 
@@ -16,7 +18,7 @@ constexpr crc16_rows make_crc16_slice_table() {
     for (int k = 0; k < 8; ++k) c = (c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1;
     t[0][v] = static_cast<std::uint16_t>(c);
   }
-  for (int k = 1; k < crc_slices; ++k) {
+  for (std::size_t k = 1; k < crc_slices; ++k) {
     for (unsigned v = 0; v < 256; ++v) {
       std::uint16_t c = t[k - 1][v];
       t[k][v] = static_cast<std::uint16_t>((c << 8) ^ t[0][c >> 8]);
@@ -32,23 +34,13 @@ constexpr crc32_rows make_crc32_slice_table() {
     for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ 0xEDB88320u : c >> 1;
     t[0][v] = c;
   }
-  for (int k = 1; k < crc_slices; ++k) {
+  for (std::size_t k = 1; k < crc_slices; ++k) {
     for (unsigned v = 0; v < 256; ++v) {
       std::uint32_t c = t[k - 1][v];
       t[k][v] = (c >> 8) ^ t[0][c & 0xFF];
     }
   }
   return t;
-}
-
-std::uint32_t read_u32_le(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 |
-         std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-std::uint32_t read_u32_be(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 |
-         std::uint32_t{p[2]} << 8 | std::uint32_t{p[3]};
 }
 
 // Copies with plain vector moves, 64 bytes at a time: the library's memcpy
@@ -105,8 +97,8 @@ std::uint16_t crc16_fold_slice16(std::uint16_t crc, const std::uint8_t* p,
   // the last two data bytes are already reduced.
   const auto& t = crc16_slice_table;
   for (; n >= 16; p += 16, n -= 16) {
-    std::uint32_t w0 = read_u32_be(p), w1 = read_u32_be(p + 4);
-    std::uint32_t w2 = read_u32_be(p + 8), w3 = read_u32_be(p + 12);
+    std::uint32_t w0 = load_u32_be(p), w1 = load_u32_be(p + 4);
+    std::uint32_t w2 = load_u32_be(p + 8), w3 = load_u32_be(p + 12);
     // The data terms do not wait for the accumulator; only the last two
     // look-ups do.
     unsigned data =
@@ -127,8 +119,8 @@ std::uint32_t crc32_fold_slice16(std::uint32_t crc, const std::uint8_t* p,
   // by 15 - j more bytes, which row 15 - j accounts for.
   const auto& t = crc32_slice_table;
   for (; n >= 16; p += 16, n -= 16) {
-    std::uint32_t w0 = read_u32_le(p) ^ crc, w1 = read_u32_le(p + 4);
-    std::uint32_t w2 = read_u32_le(p + 8), w3 = read_u32_le(p + 12);
+    std::uint32_t w0 = load_u32_le(p) ^ crc, w1 = load_u32_le(p + 4);
+    std::uint32_t w2 = load_u32_le(p + 8), w3 = load_u32_le(p + 12);
     // The terms of the last twelve bytes do not wait for the accumulator.
     std::uint32_t data =
         t[11][w1 & 0xFF] ^ t[10][(w1 >> 8) & 0xFF] ^ t[9][(w1 >> 16) & 0xFF] ^

@@ -11,7 +11,7 @@ namespace qx {
 // one dependent step. Their copying forms fold a piece that fits in the
 // first-level cache, then copy it from there.
 
-inline constexpr int crc_slices = 16;
+inline constexpr std::size_t crc_slices = 16;
 
 /// crc16_slice_table[k][v] = v * x^(8k + 16) mod P16; row 0 is the table of
 /// the byte step.

@@ -111,29 +111,29 @@ struct large_sample {
 
 const large_sample& sample() {
   static const large_sample s = [] {
-    large_sample s;
-    s.data = random_bytes(8 << 20, 2);
+    large_sample made;
+    made.data = random_bytes(8 << 20, 2);
     std::mt19937_64 rng(3);
-    for (std::size_t at = 0; at < s.data.size();) {
-      s.cuts.push_back(at);
+    for (std::size_t at = 0; at < made.data.size();) {
+      made.cuts.push_back(at);
       std::size_t limit = std::size_t{1} << (rng() % 21);
-      at = std::min(s.data.size(), at + rng() % (limit + 1));
+      at = std::min(made.data.size(), at + rng() % (limit + 1));
     }
-    s.cuts.push_back(s.data.size());
+    made.cuts.push_back(made.data.size());
     std::uint16_t c16 = crc16_start;
     std::uint32_t c32 = crc32_start;
     std::size_t cut = 0;
     for (std::size_t i = 0;; ++i) {
-      while (cut < s.cuts.size() && s.cuts[cut] == i) {
-        s.crc16.push_back(c16);
-        s.crc32.push_back(c32);
+      while (cut < made.cuts.size() && made.cuts[cut] == i) {
+        made.crc16.push_back(c16);
+        made.crc32.push_back(c32);
         ++cut;
       }
-      if (i == s.data.size()) break;
-      c16 = crc16_update(c16, s.data[i]);
-      c32 = crc32_update(c32, s.data[i]);
+      if (i == made.data.size()) break;
+      c16 = crc16_update(c16, made.data[i]);
+      c32 = crc32_update(c32, made.data[i]);
     }
-    return s;
+    return made;
   }();
   return s;
 }
@@ -405,8 +405,9 @@ TEST(Crc, Crc32CombineMatchesZlib) {
   std::mt19937 rng(5);
   for (std::uint64_t length : lengths) {
     for (int i = 0; i < 4; ++i) {
-      std::uint32_t a = rng();
-      std::uint32_t b = rng();
+      // mt19937 draws 32 bits, in a type that may be wider.
+      auto a = static_cast<std::uint32_t>(rng());
+      auto b = static_cast<std::uint32_t>(rng());
       // Behind zero bytes only the CRC of nothing, 0, can follow; zlib up
       // to 1.2.11 answers a for any b there, later versions a ^ b.
       if (length == 0) b = 0;
@@ -424,7 +425,8 @@ TEST(Crc, Crc16MatchesXmodemOfAllButTheLastTwoBytes) {
   const bytes data = random_bytes(2048, 6);
   EXPECT_EQ(0, crc16_fold(0, data.data(), 0));
   EXPECT_EQ(data[0], crc16_fold(0, data.data(), 1));
-  for (std::uint16_t start : {0x0000, 0xFFFF, 0x1D0F}) {
+  const std::uint16_t starts[] = {0x0000, 0xFFFF, 0x1D0F};
+  for (std::uint16_t start : starts) {
     const std::uint8_t before[] = {static_cast<std::uint8_t>(start >> 8),
                                    static_cast<std::uint8_t>(start)};
     std::uint16_t x = xmodem(0, before, 2);  // XMODEM of before, data[0, n-2)
@@ -460,7 +462,8 @@ TEST(Crc, Crc16ShiftMatchesZeroBytes) {
                                    0xFFFFFFFF,
                                    1ull << 40,
                                    std::numeric_limits<std::uint64_t>::max()};
-  for (std::uint16_t crc : {0x0001, 0x8000, 0xBEEF, 0xFFFF}) {
+  const std::uint16_t crcs[] = {0x0001, 0x8000, 0xBEEF, 0xFFFF};
+  for (std::uint16_t crc : crcs) {
     for (std::uint64_t n : lengths) {
       std::uint16_t want = crc;
       for (std::uint64_t i = 0; i < n % 32767; ++i)

@@ -5,13 +5,28 @@
 
 #include "format/byte_order.h"
 #include "format/crc.h"
+#include "format/version.h"
 
 namespace qx {
 
-std::string part_file_name(const std::string& base, unsigned k) {
+std::string part_file_suffix(unsigned k) {
   char suffix[8];
   std::snprintf(suffix, sizeof suffix, ".b%02x", k & 0xFFu);
-  return base + suffix;
+  return suffix;
+}
+
+std::string upper_part_file_suffix(unsigned k) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ".B%02X", k & 0xFFu);
+  return suffix;
+}
+
+std::string part_file_name(const std::string& base, unsigned k) {
+  return base + part_file_suffix(k);
+}
+
+std::string part_signature_line() {
+  return std::string(".QX V") + qx_version + " (" + qx_version_date + ")\n";
 }
 
 std::string part_header_text(const part_header& header) {
@@ -27,7 +42,7 @@ std::string part_header_text(const part_header& header) {
   text += '\n';
   text += header.timestamp_text;
   text += '\n';
-  text += part_signature_line;
+  text += part_signature_line();
   assert(text.size() < part_header_buffer);
   return text;
 }
@@ -58,7 +73,7 @@ std::string old_part_header_bytes(std::uint32_t part_count,
   // The length byte counts the name, its NUL and the time of the last part.
   assert(file_name.size() + 5 <= 0xFF);
   std::string bytes;
-  append_u16_le(bytes, 0x6569);
+  append_u16_le(bytes, old_part_magic);
   bytes += static_cast<char>(part_count & 0xFF);
   bytes += static_cast<char>(part_number & 0xFF);
   append_u16_le(bytes, data_crc);
@@ -67,25 +82,6 @@ std::string old_part_header_bytes(std::uint32_t part_count,
   bytes += '\0';
   if (last_part) append_u32_le(bytes, dos_time);
   return bytes;
-}
-
-void write_part_header(output_stream& out, const part_header& header) {
-  out.write(part_header_bytes(header));
-}
-
-void write_part_trailer(output_stream& out, std::uint32_t whole_file_acc,
-                        std::uint32_t part_acc) {
-  out.write(part_trailer_bytes(whole_file_acc, part_acc));
-}
-
-std::int64_t write_old_part_header(output_stream& out, std::uint32_t part_count,
-                                   std::uint32_t part_number,
-                                   const std::string& file_name, bool last_part,
-                                   std::uint32_t dos_time) {
-  std::int64_t start = out.position();
-  out.write(old_part_header_bytes(part_count, part_number, file_name, last_part,
-                                  dos_time, 0));
-  return start + old_part_crc_offset;
 }
 
 void patch_old_part_crc(output_stream& out, std::int64_t position,

@@ -17,14 +17,28 @@ struct part_header {
   std::string timestamp_text;  // 14 digits, or empty
 };
 
-/// The last line of every new-style header text.
-inline constexpr std::string_view part_signature_line =
-    ".QX V2.00g (20000310)\n";
+/// The word that opens an old-style part: the bytes "ie".
+inline constexpr std::uint16_t old_part_magic = 0x6569;
+
+/// The first two bytes of a new-style part, ">Q" of ">QX<", read as a
+/// little-endian word.
+inline constexpr std::uint16_t new_part_magic = 0x513E;
+
+/// The last line of every new-style header text, with the version stamp:
+/// ".QX V2.00g (20000310)" and LF.
+std::string part_signature_line();
 
 /// The header buffer of writer and reader: the header text and its NUL.
 inline constexpr std::size_t part_header_buffer = 1024;
 
-/// Name of part k of a set: base ".b" and k as two lower-case hex digits.
+/// The extension of part k of a set: ".b" and the low byte of k as two
+/// lower-case hex digits.
+std::string part_file_suffix(unsigned k);
+
+/// The same in capitals, as DOS stored it: ".B" and two upper-case digits.
+std::string upper_part_file_suffix(unsigned k);
+
+/// Name of part k of a set: base and part_file_suffix(k).
 std::string part_file_name(const std::string& base, unsigned k);
 
 /// The eight LF-ended lines of a new-style header, without its NUL.
@@ -39,7 +53,7 @@ std::string part_header_bytes(const part_header& header);
 std::string part_trailer_bytes(std::uint32_t whole_file_acc,
                                std::uint32_t part_acc);
 
-/// Bytes of a new-style part in front of and behind the data.
+/// Bytes of a new-style part behind the data: the two CRC-32 lines.
 inline constexpr std::int64_t part_trailer_size = 18;
 
 /// The old-style header: magic word, count and number bytes, the data
@@ -54,16 +68,8 @@ std::string old_part_header_bytes(std::uint32_t part_count,
 /// Offset of the data CRC-16 word within an old-style header.
 inline constexpr std::int64_t old_part_crc_offset = 4;
 
-void write_part_header(output_stream& out, const part_header& header);
-void write_part_trailer(output_stream& out, std::uint32_t whole_file_acc,
-                        std::uint32_t part_acc);
-/// Writes the old-style header with a zero CRC word and gives back the
-/// stream position of that word.
-std::int64_t write_old_part_header(output_stream& out, std::uint32_t part_count,
-                                   std::uint32_t part_number,
-                                   const std::string& file_name, bool last_part,
-                                   std::uint32_t dos_time);
-/// Fills the data CRC into the word that write_old_part_header left zero.
+/// Fills the data CRC into the CRC word at position: that of an old-style
+/// header written with a zero CRC word before its data was known.
 void patch_old_part_crc(output_stream& out, std::int64_t position,
                         std::uint16_t data_crc);
 

@@ -86,5 +86,19 @@ TEST(PartFile, NamesUseLowerCaseHex) {
   EXPECT_EQ("demo.bff", part_file_name("demo", 255));
 }
 
+TEST(PartFile, SuffixesInBothCases) {
+  struct {
+    unsigned k;
+    const char* lower;
+    const char* upper;
+  } cases[] = {{1, ".b01", ".B01"},   {10, ".b0a", ".B0A"},
+               {171, ".bab", ".BAB"}, {255, ".bff", ".BFF"},
+               {256, ".b00", ".B00"}, {0x1FE, ".bfe", ".BFE"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.lower, part_file_suffix(c.k)) << c.k;
+    EXPECT_EQ(c.upper, upper_part_file_suffix(c.k)) << c.k;
+  }
+}
+
 }  // namespace
 }  // namespace qx

@@ -1,43 +1,31 @@
 #include "format/part_reader.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
+#include "files/ascii.h"
 #include "files/names.h"
+#include "format/byte_order.h"
+#include "format/char_classes.h"
 #include "format/crc.h"
 
 namespace qx {
 namespace {
-
-constexpr std::size_t name_line_limit = 279;
-
-bool is_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
-
-int hex_value(int c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // The conversions of the header text, in the manner of scanf: leading white
 // space skipped, an optional sign, digits up to the first non-digit. A
 // conversion that finds no digit leaves its field alone; a value too large
 // for the field is held at the field's limit.
 bool scan_hex(const std::string& text, std::size_t pos, std::uint32_t& out) {
-  while (pos < text.size() && is_space(text[pos])) ++pos;
+  while (pos < text.size() && is_white_space(text[pos])) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
     negative = text[pos++] == '-';
   std::uint64_t value = 0;
   bool any = false;
-  for (; pos < text.size() && hex_value(text[pos]) >= 0; ++pos) {
-    value =
-        std::min<std::uint64_t>(value * 16 + hex_value(text[pos]), UINT32_MAX);
+  for (; pos < text.size() && hex_digit_value(text[pos]) >= 0; ++pos) {
+    const auto digit = static_cast<std::uint64_t>(hex_digit_value(text[pos]));
+    value = std::min<std::uint64_t>(value * 16 + digit, UINT32_MAX);
     any = true;
   }
   if (!any) return false;
@@ -46,7 +34,7 @@ bool scan_hex(const std::string& text, std::size_t pos, std::uint32_t& out) {
 }
 
 bool scan_long(const std::string& text, std::size_t pos, std::int32_t& out) {
-  while (pos < text.size() && is_space(text[pos])) ++pos;
+  while (pos < text.size() && is_white_space(text[pos])) ++pos;
   bool negative = false;
   if (pos < text.size() && (text[pos] == '+' || text[pos] == '-'))
     negative = text[pos++] == '-';
@@ -66,9 +54,10 @@ bool scan_long(const std::string& text, std::size_t pos, std::int32_t& out) {
 
 void scan_word(const std::string& text, std::size_t pos, std::size_t limit,
                std::string& out) {
-  while (pos < text.size() && is_space(text[pos])) ++pos;
+  while (pos < text.size() && is_white_space(text[pos])) ++pos;
   std::size_t end = pos;
-  while (end < text.size() && end - pos < limit && !is_space(text[end])) ++end;
+  while (end < text.size() && end - pos < limit && !is_white_space(text[end]))
+    ++end;
   if (end > pos) out = text.substr(pos, end - pos);
 }
 
@@ -86,7 +75,7 @@ void parse_header_text(const std::string& text, part_header& h) {
     if (line == 6) {
       std::size_t end = text.find('\n', start);
       if (end == std::string::npos) end = text.size();
-      h.file_name = text.substr(start, std::min(end - start, name_line_limit));
+      h.file_name = text.substr(start, std::min(end - start, name_text_limit));
       fold_83_case(h.file_name);
       p = end;  // the LF that ends the name line closes it
       continue;
@@ -118,11 +107,11 @@ void parse_header_text(const std::string& text, part_header& h) {
 // Reads "%x" from the stream into 16 bits and drops the byte behind it.
 std::optional<std::uint16_t> read_crc_line(input_stream& in) {
   int c = in.get();
-  while (is_space(c)) c = in.get();
+  while (is_white_space(c)) c = in.get();
   std::uint32_t value = 0;
   bool any = false;
-  for (; hex_value(c) >= 0; c = in.get()) {
-    value = (value << 4) | static_cast<std::uint32_t>(hex_value(c));
+  for (; hex_digit_value(c) >= 0; c = in.get()) {
+    value = (value << 4) | static_cast<std::uint32_t>(hex_digit_value(c));
     any = true;
   }
   // c is the byte behind the digits, normally the LF: it is dropped.
@@ -144,6 +133,9 @@ std::uint32_t read_crc32_line(input_stream& in, std::uint32_t* part_acc) {
   return value;
 }
 
+// The little-endian word at the stream's position, taken with get() and
+// not with load_u16_le: a byte that the file no longer holds counts as -1,
+// so that a word cut short is never a magic word nor the CRC-16 of no data.
 int read_u16_le(input_stream& in) {
   int lo = in.get();
   int hi = in.get();
@@ -154,12 +146,14 @@ int read_u16_le(input_stream& in) {
 
 part_style read_part_style(input_stream& in) {
   int word = read_u16_le(in);
-  if (word == 0x6569) return part_style::old_style;
-  if (word == 0x513E) return part_style::new_style;
+  if (word == old_part_magic) return part_style::old_style;
+  if (word == new_part_magic) return part_style::new_style;
   return part_style::not_a_part_file;
 }
 
 header_result read_part_header(input_stream& in, part_header& header) {
+  // The magic word read before begins the text and the header CRC.
+  static_assert(new_part_magic == ('>' | 'Q' << 8));
   std::string text = ">Q";
   std::uint16_t acc = crc16_update(crc16_update(0, '>'), 'Q');
   for (;;) {
@@ -174,9 +168,7 @@ header_result read_part_header(input_stream& in, part_header& header) {
   }
   std::optional<std::uint16_t> stored = read_crc_line(in);
 
-  if (text.size() < 4 ||
-      std::toupper(static_cast<unsigned char>(text[2])) != 'X' ||
-      text[3] != '<')
+  if (text.size() < 4 || ascii_lower(text[2]) != 'x' || text[3] != '<')
     return header_result::not_a_part_file;
   if (!stored || *stored != acc) return header_result::corrupted_header;
   parse_header_text(text, header);
@@ -205,7 +197,7 @@ std::optional<std::string> read_old_part_name(input_stream& in) {
     int c = in.get();
     if (c < 0) return std::nullopt;
     if (c == 0) return name;
-    if (name.size() < old_name_limit) name += static_cast<char>(c);
+    if (name.size() < name_text_limit) name += static_cast<char>(c);
   }
 }
 
@@ -220,10 +212,7 @@ std::uint32_t read_old_part_time(input_stream& in) {
   if (length < 0 || !in.seek(in.position() + length - 4)) return 0;
   std::uint8_t bytes[4];
   if (in.read(bytes, 4) != 4) return 0;
-  return static_cast<std::uint32_t>(bytes[0]) |
-         (static_cast<std::uint32_t>(bytes[1]) << 8) |
-         (static_cast<std::uint32_t>(bytes[2]) << 16) |
-         (static_cast<std::uint32_t>(bytes[3]) << 24);
+  return load_u32_le(bytes);
 }
 
 }  // namespace qx

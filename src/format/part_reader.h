@@ -17,8 +17,8 @@ enum class part_style { old_style, new_style, not_a_part_file };
 
 enum class header_result { accepted, not_a_part_file, corrupted_header };
 
-/// Tells the style by the first two bytes (consumed): the word 0x6569 is the
-/// old style, 0x513E (">Q") the new style.
+/// Tells the style by the first two bytes (consumed): the little-endian word
+/// old_part_magic is the old style, new_part_magic (">Q") the new style.
 part_style read_part_style(input_stream& in);
 
 /// Reads a new-style header behind its first two bytes. On acceptance the
@@ -36,9 +36,6 @@ struct part_trailer {
 /// part_crc afterwards.
 part_trailer read_part_trailer(input_stream& in, std::uint32_t& part_acc);
 
-/// Longest old-style file name kept; the rest up to the NUL is skipped.
-inline constexpr std::size_t old_name_limit = 279;
-
 struct old_part_header {
   int part_count = -1;  // -1 when the file ended there
   int part_number = -1;
@@ -51,7 +48,8 @@ old_part_header read_old_part_header(input_stream& in);
 
 /// Reads the length byte and the name of an old-style first part up to and
 /// including its NUL, leaving the stream at the first data byte; nullopt
-/// when the file ends before the NUL.
+/// when the file ends before the NUL. The first name_text_limit characters
+/// are kept, the rest is skipped.
 std::optional<std::string> read_old_part_name(input_stream& in);
 
 /// Skips the rest of the header of a later old-style part.

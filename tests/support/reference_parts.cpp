@@ -10,7 +10,8 @@ std::uint16_t reference_crc16(const std::string& bytes) {
   // The accumulator is the message read as a polynomial, modulo P: shift
   // each bit in at the bottom, reduce when x^16 falls out at the top.
   std::uint32_t acc = 0;
-  for (unsigned char c : bytes) {
+  for (char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
     for (int bit = 7; bit >= 0; --bit) {
       acc = (acc << 1) | ((c >> bit) & 1u);
       if (acc & 0x10000u) acc ^= 0x11021u;
@@ -26,12 +27,13 @@ std::uint32_t reference_crc32(const std::string& bytes) {
 }
 
 int reference_set::part_count() const {
-  return static_cast<int>((source.size() + split_size - 1) / split_size);
+  const auto size = static_cast<std::size_t>(split_size);
+  return static_cast<int>((source.size() + size - 1) / size);
 }
 
 std::string reference_set::data(int k) const {
-  return source.substr(static_cast<std::size_t>(k - 1) * split_size,
-                       static_cast<std::size_t>(split_size));
+  const auto size = static_cast<std::size_t>(split_size);
+  return source.substr(static_cast<std::size_t>(k - 1) * size, size);
 }
 
 std::string reference_header_text(unsigned k, unsigned count, long split_size,
@@ -60,7 +62,8 @@ std::string reference_new_part(const std::string& header_text,
 }
 
 std::string reference_set::new_style(int k) const {
-  std::string upto = source.substr(0, static_cast<std::size_t>(k) * split_size);
+  std::string upto = source.substr(
+      0, static_cast<std::size_t>(k) * static_cast<std::size_t>(split_size));
   return reference_new_part(
       reference_header_text(static_cast<unsigned>(k),
                             static_cast<unsigned>(part_count()), split_size,
