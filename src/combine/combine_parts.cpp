@@ -16,12 +16,11 @@
 #include "files/staged_file.h"
 #include "files/streams.h"
 #include "format/crc.h"
+#include "format/part_file.h"
 #include "format/part_reader.h"
 
 namespace qx {
 namespace {
-
-constexpr std::size_t copy_block = 1 << 18;
 
 // How often part 1 is looked up again when another run changed the set
 // while this one waited for it.
@@ -112,7 +111,7 @@ class part_combiner {
     if (!open_part(k)) {
       if (k == 1)
         stop(ending::first_part_missing,
-             location_.shown_base + upper_part_suffix(1));
+             location_.shown_base + upper_part_file_suffix(1));
       mark(k, PART_MISSING);
       return;
     }
@@ -140,7 +139,7 @@ class part_combiner {
     if (!in.failed()) return false;
     if (k == 1 && !temp_.is_open())
       stop(ending::first_part_missing,
-           location_.shown_base + upper_part_suffix(1));
+           location_.shown_base + upper_part_file_suffix(1));
     mark(k, PART_MISSING);
     close_part(k);
     return true;
@@ -240,7 +239,7 @@ class part_combiner {
     while (done < size) {
       std::span<const std::uint8_t> block =
           in.next_block(static_cast<std::size_t>(
-              std::min<std::int64_t>(size - done, copy_block)));
+              std::min<std::int64_t>(size - done, stream_buffer_size)));
       if (block.empty()) break;
       temp_.out().write_with(block,
                              [&](void* dest, const void* src, std::size_t n) {

@@ -3,6 +3,7 @@
 #include "combine/part_lookup.h"
 #include "files/identity.h"
 #include "files/path_parts.h"
+#include "format/part_file.h"
 
 namespace qx {
 namespace {
@@ -20,7 +21,8 @@ void move_first_companion(file_system& files, const part_set_location& parts,
                           const std::string& target_name,
                           const std::optional<file_identity>& rebuilt) {
   std::optional<found_file> companion =
-      find_set_file(files, companion_base(parts), ".b01", ".B01");
+      find_set_file(files, companion_base(parts), part_file_suffix(1),
+                    upper_part_file_suffix(1));
   if (!companion || still_names(files, companion->open_path, rebuilt)) return;
   path_parts target = split_path_uncut(target_name);
   files.rename(companion->open_path,
@@ -29,8 +31,9 @@ void move_first_companion(file_system& files, const part_set_location& parts,
 
 void remove_companion(file_system& files, const part_set_location& parts,
                       unsigned k, const std::optional<file_identity>& rebuilt) {
-  std::optional<found_file> companion = find_set_file(
-      files, companion_base(parts), lower_part_suffix(k), upper_part_suffix(k));
+  std::optional<found_file> companion =
+      find_set_file(files, companion_base(parts), part_file_suffix(k),
+                    upper_part_file_suffix(k));
   if (companion && !still_names(files, companion->open_path, rebuilt))
     files.remove(companion->open_path);
 }

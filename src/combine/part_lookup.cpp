@@ -1,22 +1,9 @@
 #include "combine/part_lookup.h"
 
-#include <cstdio>
-
 #include "files/lookup.h"
+#include "format/part_file.h"
 
 namespace qx {
-
-std::string lower_part_suffix(unsigned k) {
-  char suffix[8];
-  std::snprintf(suffix, sizeof suffix, ".b%02x", k & 0xFFu);
-  return suffix;
-}
-
-std::string upper_part_suffix(unsigned k) {
-  char suffix[8];
-  std::snprintf(suffix, sizeof suffix, ".B%02X", k & 0xFFu);
-  return suffix;
-}
 
 std::optional<found_file> find_set_file(file_system& files,
                                         const part_set_location& base,
@@ -35,7 +22,8 @@ std::optional<found_file> find_set_file(file_system& files,
 
 std::optional<found_file> find_part(file_system& files,
                                     const part_set_location& base, unsigned k) {
-  return find_set_file(files, base, lower_part_suffix(k), upper_part_suffix(k));
+  return find_set_file(files, base, part_file_suffix(k),
+                       upper_part_file_suffix(k));
 }
 
 }  // namespace qx

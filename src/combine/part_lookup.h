@@ -14,10 +14,6 @@ struct found_file {
   std::string shown_path;  // how messages name it
 };
 
-/// ".b%02x" and ".B%02X" of part k.
-std::string lower_part_suffix(unsigned k);
-std::string upper_part_suffix(unsigned k);
-
 /// Finds base + suffix: under the exact lower-case suffix, then the exact
 /// upper-case one, then a case-insensitive match of the lower-case name in
 /// its directory. Messages name the file by the upper-case form only when

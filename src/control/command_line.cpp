@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include "control/range.h"
+#include "files/ascii.h"
+#include "files/names.h"
+#include "format/char_classes.h"
 
 namespace qx {
 namespace {
@@ -16,22 +19,16 @@ constexpr std::size_t max_arg_count = 15;
 // Character i of an option word in lower case, NUL past its end.
 char key_at(std::string_view word, std::size_t i) {
   if (i >= word.size()) return '\0';
-  char c = word[i];
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return ascii_lower(word[i]);
 }
 
 std::string cut(std::string_view value) {
-  return std::string(value.substr(0, text_limit));
+  return std::string(value.substr(0, name_text_limit));
 }
 
 void choose_line_sep(settings& s, char which) {
   if (which == 'l') s.line_sep = "\n";
   if (which == 'c') s.line_sep = "\r\n";
-}
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
 }
 
 // Reads a decimal number the way "%ld" does: blanks skipped, an optional
@@ -40,7 +37,7 @@ std::optional<std::int32_t> read_number(std::string_view text) {
   constexpr std::int64_t top = std::numeric_limits<std::int32_t>::max();
   constexpr std::int64_t bottom = std::numeric_limits<std::int32_t>::min();
   std::size_t at = 0;
-  while (at < text.size() && is_blank(text[at])) ++at;
+  while (at < text.size() && is_white_space(text[at])) ++at;
   bool negative = false;
   if (at < text.size() && (text[at] == '+' || text[at] == '-'))
     negative = text[at++] == '-';

@@ -4,22 +4,11 @@
 #include <optional>
 #include <string>
 
-#include "control/settings.h"
+#include "files/names.h"
+#include "format/char_classes.h"
 
 namespace qx {
 namespace {
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
 
 // Reads one number the way "%03x" does: blanks skipped, then at most three
 // characters of an optional sign, an optional "0x" and hex digits. Moves pos
@@ -27,7 +16,7 @@ int hex_digit(char c) {
 std::optional<int> read_hex(std::string_view item, std::size_t& pos) {
   constexpr std::size_t width = 3;
   std::size_t at = pos;
-  while (at < item.size() && is_blank(item[at])) ++at;
+  while (at < item.size() && is_white_space(item[at])) ++at;
   std::size_t taken = 0;
   auto room = [&] { return taken < width && at < item.size(); };
   bool negative = false;
@@ -42,8 +31,8 @@ std::optional<int> read_hex(std::string_view item, std::size_t& pos) {
     any = true;
   }
   int value = 0;
-  while (room() && hex_digit(item[at]) >= 0) {
-    value = value * 16 + hex_digit(item[at]);
+  while (room() && hex_digit_value(item[at]) >= 0) {
+    value = value * 16 + hex_digit_value(item[at]);
     ++at, ++taken;
     any = true;
   }
@@ -92,7 +81,7 @@ void take_item(part_selection& part_wanted, std::string_view item) {
 }  // namespace
 
 void parse_range(part_selection& part_wanted, std::string_view text) {
-  const std::string list(text.substr(0, text_limit));
+  const std::string list(text.substr(0, name_text_limit));
   part_wanted.fill(0);
   bool any_item = false;
   std::size_t start = 0;

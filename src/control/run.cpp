@@ -1,7 +1,6 @@
 #include "control/run.h"
 
 #include <sched.h>
-#include <strings.h>
 
 #include <algorithm>
 #include <chrono>
@@ -10,7 +9,10 @@
 #include "combine/combine_parts.h"
 #include "control/command_line.h"
 #include "control/reporter.h"
+#include "files/ascii.h"
+#include "files/names.h"
 #include "files/path_parts.h"
+#include "format/part_file.h"
 #include "split/split_file.h"
 #include "split/split_plan.h"
 
@@ -29,7 +31,9 @@ int end_unexpectedly(reporter& report) {
 }
 
 bool names_first_part(const std::string& ext) {
-  return ext.size() == 4 && ::strncasecmp(ext.c_str(), ".b01", 4) == 0;
+  std::string folded = ext;
+  for (char& c : folded) c = ascii_lower(c);
+  return folded == part_file_suffix(1);
 }
 
 // The first part's path without its extension, as shown and as opened: the
@@ -90,7 +94,7 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
       return report.close(ending::banner_shown);
 
     const std::string& argument = args[1];
-    if (argument.size() > text_limit)
+    if (argument.size() > name_text_limit)
       report.end(ending::source_unreadable, argument);
     run_services services{files, report, std::move(clock), threads};
     split_job job = resolve_source(files, argument);

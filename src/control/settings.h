@@ -22,9 +22,6 @@ enum : std::uint16_t {
   OPT_SHELL = 0x0800,          // machine-readable shell-mode lines
 };
 
-/// Text buffers of the settings hold at most this many characters.
-inline constexpr std::size_t text_limit = 279;
-
 /// The program-wide settings, filled from QX_G and the command line before
 /// any file is touched. Splitting and combining change a few fields.
 struct settings {

@@ -7,6 +7,8 @@
 #include "files/lookup.h"
 #include "files/names.h"
 #include "files/streams.h"
+#include "format/char_classes.h"
+#include "format/part_file.h"
 #include "format/part_reader.h"
 
 namespace qx {
@@ -57,14 +59,8 @@ void read_send_template(run_services& run, const settings& s, split_job& job) {
 bool names_later_part(const std::string& ext) {
   if (ext.size() != 4 || ext[0] != '.' || (ext[1] != 'b' && ext[1] != 'B'))
     return false;
-  auto digit = [](char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
-  const int high = digit(ext[2]);
-  const int low = digit(ext[3]);
+  const int high = hex_digit_value(ext[2]);
+  const int low = hex_digit_value(ext[3]);
   return high >= 0 && low >= 0 && high * 16 + low >= 2;
 }
 
@@ -98,7 +94,8 @@ void refuse_a_received_part(reporter& report, const split_job& job) {
   const path_parts parts = split_path_uncut(job.source_path);
   if (!names_later_part(parts.ext) || !begins_with_part_header(*job.source))
     return;
-  report.messages.msg_arg2 = parts.drive + parts.dir + parts.name + ".b01";
+  report.messages.msg_arg2 =
+      parts.drive + parts.dir + parts.name + part_file_suffix(1);
   report.end(ending::later_part_given, job.argument);
 }
 

@@ -23,9 +23,6 @@
 namespace qx {
 namespace {
 
-// Checksums are folded over blocks of this size while they are in cache.
-constexpr std::size_t fold_block = 1 << 18;
-
 // What every writer of a split reads besides its job.
 struct split_inputs {
   const settings& s;
@@ -191,8 +188,9 @@ class part_writer {
       if (want_crc16) sums.crc16 = crc16_fold(sums.crc16, dest, n);
     };
     while (size > 0) {
-      std::span<const std::uint8_t> block = source_.next_block(
-          static_cast<std::size_t>(std::min<std::int64_t>(size, fold_block)));
+      std::span<const std::uint8_t> block =
+          source_.next_block(static_cast<std::size_t>(
+              std::min<std::int64_t>(size, stream_buffer_size)));
       if (block.empty()) source_failed();
       if (out != nullptr) {
         out->write_with(block, copy_folding);

@@ -1,4 +1,5 @@
-// End to end: rebuilding files from part sets, and what every fault leaves.
+// End to end: rebuilding files from part sets in both styles, where the
+// rebuilt file lands, and what missing, damaged or foreign parts leave.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
