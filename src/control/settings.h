@@ -6,8 +6,9 @@
 
 namespace qx {
 
-// Option bits of settings::option_flags. Bits only ever accumulate; bit
-// 0x0200 and the bits from 0x1000 up are never set.
+// Option bits of settings::option_flags (and of the options a split plan
+// writes its parts with). Bits only ever accumulate; bit 0x0200 and the
+// bits from 0x1000 up are never set.
 enum : std::uint16_t {
   OPT_BIN = 0x0001,            // wrap each part in an AUTOBIN "#BIN#" header
   OPT_UPLOAD_SINGLE = 0x0002,  // all output into one common upload file
@@ -22,8 +23,9 @@ enum : std::uint16_t {
   OPT_SHELL = 0x0800,          // machine-readable shell-mode lines
 };
 
-/// The program-wide settings, filled from QX_G and the command line before
-/// any file is touched. Splitting and combining change a few fields.
+/// The settings of a run, filled from QX_G and the command line before any
+/// file is touched and fixed from then on: what planning and combining
+/// find out they keep in records of their own.
 struct settings {
   std::uint16_t option_flags = OPT_DOS83;
   bool lang_german = true;
