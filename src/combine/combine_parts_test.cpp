@@ -1,0 +1,183 @@
+// combine_parts over part sets in a file system in memory: what it shows in
+// shell mode, its exit code, and every file it leaves.
+#include "combine/combine_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+
+#include "control/reporter.h"
+#include "control/run_services.h"
+#include "control/settings.h"
+#include "support/fixed_timezone.h"
+#include "support/memory_file_system.h"
+#include "support/patterned.h"
+#include "support/reference_parts.h"
+
+namespace qx {
+namespace {
+
+using testing::fixed_timezone;
+using testing::memory_file_system;
+using testing::patterned;
+using testing::reference_crc32;
+using testing::reference_header_text;
+using testing::reference_new_part;
+using testing::reference_set;
+using files_map = std::map<std::string, std::string>;
+
+struct combined {
+  int exit_code = -1;
+  std::string console;
+};
+
+// Combines the set demo.b01 ... in shell mode, as the driver hands it over.
+combined combine_in_memory(memory_file_system& fs, std::uint16_t options) {
+  settings s;
+  s.option_flags = static_cast<std::uint16_t>(OPT_DOS83 | OPT_SHELL | options);
+  std::ostringstream console;
+  reporter report(console);
+  report.set_mode(print_mode_of(s));
+  run_services run{fs, report, [] { return std::int64_t{952689600}; }, 1};
+  combined out;
+  try {
+    combine_parts(run, s, {"demo", "demo"});
+  } catch (const run_end& end) {
+    out.exit_code = end.exit_code;
+  }
+  out.console = console.str();
+  return out;
+}
+
+files_map files_in(const memory_file_system& fs) {
+  files_map found;
+  for (const auto& [name, content] : fs.files)
+    found[name] = std::string(content->data.begin(), content->data.end());
+  return found;
+}
+
+std::string names_of(const files_map& files) {
+  std::string names;
+  for (const auto& entry : files) names += entry.first + " ";
+  return names;
+}
+
+std::optional<std::int64_t> time_of(const memory_file_system& fs,
+                                    const std::string& name) {
+  auto found = fs.files.find(name);
+  if (found == fs.files.end()) return std::nullopt;
+  return found->second->modification_time;
+}
+
+std::string with_byte_flipped(std::string part, std::size_t at) {
+  part[at] = static_cast<char>(part[at] ^ 0x01);
+  return part;
+}
+
+TEST(CombineParts, RebuildsOrListsWhatToFetchAgain) {
+  fixed_timezone zone("UTC0");
+  // 12000 bytes in parts of 5000, 5000 and 2000; 1999-01-02 03:04:06 in the
+  // new style, 2001-02-03 04:05:06 in the DOS time of the old style's last
+  // part.
+  const reference_set set{patterned(12000, 5), 5000, "demo.txt",
+                          "19990102030406", 0x2A4320A3};
+  const std::string p1 = set.new_style(1), p2 = set.new_style(2),
+                    p3 = set.new_style(3);
+  // Byte 1000 of a part is in its data.
+  const std::string bad2 = with_byte_flipped(p2, 1000);
+  const std::string bad3 = with_byte_flipped(p3, 1000);
+  // Part 3 intact in itself, but for a whole file of other bytes.
+  const std::string other3 = reference_new_part(
+      reference_header_text(3, 3, 5000, 12000, "demo.txt", "19990102030406"),
+      set.data(3), reference_crc32(set.source) ^ 1u);
+  const files_map new_set{{"demo.b01", p1}, {"demo.b02", p2}, {"demo.b03", p3}};
+  const files_map old_set{{"demo.b01", set.old_style(1)},
+                          {"demo.b02", set.old_style(2)},
+                          {"demo.b03", set.old_style(3)}};
+  const std::string done =
+      "[QX]:107 \"demo.b01\"\n[QX]:109 \"demo.txt\" 12000\n[QX]:0 0\n\n";
+  const std::string failed = "[QX]:107 \"demo.b01\"\n[QX]:110 \"demo.txt\"\n";
+  struct {
+    const char* what;
+    files_map parts;
+    std::uint16_t options;  // besides OPT_DOS83 and OPT_SHELL
+    int exit_code;
+    std::string console;
+    files_map left;
+    std::optional<std::int64_t> rebuilt_time;  // of demo.txt
+  } cases[] = {
+      {"a complete set",
+       new_set,
+       0,
+       0,
+       done,
+       {{"demo.txt", set.source}},
+       915246246},
+      {"a complete old-style set",
+       old_set,
+       0,
+       0,
+       done,
+       {{"demo.txt", set.source}},
+       981173106},
+      {"part 2 missing",
+       {{"demo.b01", p1}, {"demo.b03", p3}},
+       0,
+       12,
+       failed + "[QX]:12 \n[QX]:111  02 \n[QX]:112 \n[QX]:0 12\n\n",
+       {{"demo.b01", p1}, {"demo.b03", p3}},
+       std::nullopt},
+      {"part 2 damaged",
+       {{"demo.b01", p1}, {"demo.b02", bad2}, {"demo.b03", p3}},
+       0,
+       12,
+       failed + "[QX]:12 \n[QX]:111  02*\n[QX]:112 \n[QX]:0 12\n\n",
+       {{"demo.b01", p1}, {"demo.b03", p3}},
+       std::nullopt},
+      {"part 2 damaged, kept",
+       {{"demo.b01", p1}, {"demo.b02", bad2}, {"demo.b03", p3}},
+       OPT_KEEP,
+       12,
+       failed + "[QX]:12 \n[QX]:111  02*\n[QX]:112 \n[QX]:0 12\n\n",
+       {{"demo.b01", p1}, {"demo.b02", bad2}, {"demo.b03", p3}},
+       std::nullopt},
+      // A line of two entries ends in a line break.
+      {"part 2 missing, part 3 damaged",
+       {{"demo.b01", p1}, {"demo.b03", bad3}},
+       0,
+       12,
+       failed + "[QX]:12 \n[QX]:111  02 \n[QX]:111  03*\n[QX]:12 \n[QX]:112 \n"
+                "[QX]:0 12\n\n",
+       {{"demo.b01", p1}},
+       std::nullopt},
+      {"the whole file's CRC wrong",
+       {{"demo.b01", p1}, {"demo.b02", p2}, {"demo.b03", other3}},
+       0,
+       14,
+       "[QX]:107 \"demo.b01\"\n[QX]:108 \n[QX]:0 14\n\n",
+       {{"demo.b01", p1}, {"demo.b02", p2}, {"demo.b03", other3}},
+       std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    memory_file_system fs;
+    for (const auto& [name, bytes] : c.parts) fs.put(name, bytes);
+    combined r = combine_in_memory(fs, c.options);
+    EXPECT_EQ(c.exit_code, r.exit_code);
+    EXPECT_EQ(c.console, r.console);
+    // Nothing else is there: no temporary file, no part that should be gone.
+    const files_map left = files_in(fs);
+    EXPECT_EQ(names_of(c.left), names_of(left));
+    EXPECT_TRUE(c.left == left);
+    EXPECT_TRUE(fs.fresh.empty());
+    EXPECT_EQ(c.rebuilt_time, time_of(fs, "demo.txt"));
+  }
+}
+
+}  // namespace
+}  // namespace qx
