@@ -40,7 +40,7 @@ const std::uint8_t* source() {
   static const page_block data = [] {
     page_block d = page_aligned(large);
     std::mt19937_64 rng(1);
-    for (std::int64_t i = 0; i < large; ++i) {
+    for (std::size_t i = 0; i < static_cast<std::size_t>(large); ++i) {
       d[i] = static_cast<std::uint8_t>(rng() >> 56);
     }
     return d;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 
 namespace qx {
@@ -10,7 +11,7 @@ struct catalogue_entry {
   std::string_view german;
   std::string_view english;
   /// The texts take msg_arg1 .. msg_arg<text_args> for their "%s", in order.
-  int text_args;
+  std::size_t text_args;
   /// What follows the "[QX]:%d " prefix in shell mode.
   std::string_view shell;
   /// The buffers the shell line takes, as digits ("13": msg_arg1, msg_arg3).

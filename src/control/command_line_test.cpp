@@ -162,8 +162,8 @@ std::string describe(const std::vector<std::string>& args) {
 
 std::vector<int> selected(const part_selection& part_wanted) {
   std::vector<int> parts;
-  for (int p = 1; p < 256; ++p)
-    if (part_wanted[p] != 0) parts.push_back(p);
+  for (std::size_t p = 1; p < part_wanted.size(); ++p)
+    if (part_wanted[p] != 0) parts.push_back(static_cast<int>(p));
   return parts;
 }
 

@@ -21,9 +21,9 @@ std::vector<int> parts_of(const spans& s) {
 
 std::vector<int> selected(const part_selection& part_wanted) {
   std::vector<int> parts;
-  for (int p = 1; p < 256; ++p) {
+  for (std::size_t p = 1; p < part_wanted.size(); ++p) {
     EXPECT_LE(part_wanted[p], 1) << "entry " << p;
-    if (part_wanted[p] != 0) parts.push_back(p);
+    if (part_wanted[p] != 0) parts.push_back(static_cast<int>(p));
   }
   return parts;
 }

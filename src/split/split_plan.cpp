@@ -137,8 +137,8 @@ plan_outcome compute_plan(std::int64_t file_length, std::int32_t split_param,
   plan.split_size = static_cast<std::int32_t>(size);
   plan.part_count = static_cast<std::int32_t>((length + size - 1) / size);
 
-  int first = 256, last = 0;
-  for (int j = 1; j <= 255; ++j) {
+  std::size_t first = 256, last = 0;
+  for (std::size_t j = 1; j <= 255; ++j) {
     if (part_wanted[j]) {
       first = std::min(first, j);
       last = j;

@@ -60,7 +60,7 @@ TEST(SplitPlan, WholeFileMode) {
 
 TEST(SplitPlan, Refusals) {
   part_selection nine_up{};
-  for (int j = 9; j <= 255; ++j) nine_up[j] = 1;
+  for (std::size_t j = 9; j <= 255; ++j) nine_up[j] = 1;
   struct {
     std::int64_t length;
     std::int32_t param;

@@ -193,8 +193,14 @@ TEST_P(CombineFaultSweep, FullDiskAtEveryByteCount) {
   }
 }
 
+// The test name of a case: its description. A named function, as a lambda's
+// parameter would shadow the one of the function the macro wraps it in.
+std::string case_name(const ::testing::TestParamInfo<combine_case>& info) {
+  return info.param.what;
+}
+
 INSTANTIATE_TEST_SUITE_P(Styles, CombineFaultSweep, ::testing::ValuesIn(cases),
-                         [](const auto& info) { return info.param.what; });
+                         case_name);
 
 }  // namespace
 }  // namespace qx::testing

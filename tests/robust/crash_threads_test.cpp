@@ -166,7 +166,8 @@ TEST_F(Crash, KilledSplitLeavesTheSourceAndOnlyWholeParts) {
     for (int k = 1; k <= part_count; ++k) {
       std::string part = dir + "/" + part_name(k);
       if (!file_exists(part)) continue;
-      EXPECT_TRUE(holds(part, parts[k])) << part_name(k) << " is not whole";
+      EXPECT_TRUE(holds(part, parts[static_cast<std::size_t>(k)]))
+          << part_name(k) << " is not whole";
     }
     std::filesystem::remove_all(dir);
   }

@@ -135,7 +135,7 @@ class TwoCombines : public ::testing::Test {
     ::mkdir(dir.c_str(), 0755);
     ::mkdir((dir + "/out").c_str(), 0755);
     for (int k = 1; k <= big_parts; ++k)
-      write_file(dir + "/" + big_part(k), parts_[k]);
+      write_file(dir + "/" + big_part(k), parts_[static_cast<std::size_t>(k)]);
     return dir;
   }
 };
@@ -189,7 +189,8 @@ TEST_F(TwoCombines, OneRebuildsAndNothingIsLost) {
         std::string part = dir + "/" + big_part(k);
         if (!file_exists(part)) continue;
         ++present;
-        EXPECT_TRUE(holds(part, parts_[k])) << big_part(k) << " changed";
+        EXPECT_TRUE(holds(part, parts_[static_cast<std::size_t>(k)]))
+            << big_part(k) << " changed";
       }
       const std::string target[] = {dir + "/big.dat",
                                     dir + "/" + s.second_target};

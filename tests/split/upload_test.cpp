@@ -369,7 +369,7 @@ TEST_F(Upload, RealProgramDatesTheHeadersWithTheRunsTime) {
                                       (tm.tm_min << 5) | (tm.tm_sec / 2));
   };
   for (int k = 1; k <= 3; ++k) {
-    const bin_block& b = blocks[k - 1];
+    const bin_block& b = blocks[static_cast<std::size_t>(k - 1)];
     EXPECT_TRUE(b.crc_holds) << k;
     EXPECT_EQ(demo_.new_style(k), b.payload);
     EXPECT_GE(b.date, packed(before));
