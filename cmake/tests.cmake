@@ -1,10 +1,29 @@
 # The test suite, built when GoogleTest, GoogleMock and zlib are found (the
 # tests check CRCs against zlib's). Without them qx itself still builds, and
 # the test run fails with one line that names the packages to install.
-find_package(GTest CONFIG QUIET)
-if(NOT GTest_FOUND)
-  # FindGTest, for a GoogleTest installed without its CMake files.
-  find_package(GTest QUIET)
+# A cross build (Windows, ARM) cannot link the build machine's GoogleTest:
+# it builds GoogleTest and GoogleMock from the sources that Debian's
+# googletest package ships, with the target's compiler.
+set(QX_GTEST_SOURCE_DIR /usr/src/googletest CACHE PATH
+    "GoogleTest sources that a cross build compiles with its own compiler")
+if(CMAKE_CROSSCOMPILING AND EXISTS ${QX_GTEST_SOURCE_DIR}/CMakeLists.txt)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+  # Their sources are not ours: our warning flags stay out of them.
+  set(qx_saved_compile_options "")
+  get_directory_property(qx_saved_compile_options COMPILE_OPTIONS)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS "")
+  # It names its targets GTest::gtest, GTest::gmock ... itself.
+  add_subdirectory(${QX_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest
+                   EXCLUDE_FROM_ALL)
+  set_directory_properties(PROPERTIES COMPILE_OPTIONS
+                                      "${qx_saved_compile_options}")
+else()
+  find_package(GTest CONFIG QUIET)
+  if(NOT GTest_FOUND)
+    # FindGTest, for a GoogleTest installed without its CMake files.
+    find_package(GTest QUIET)
+  endif()
 endif()
 find_package(ZLIB QUIET)
 
