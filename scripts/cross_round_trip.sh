@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# Parts travel between stations whatever machine they run on: every build
+# named (linux-aarch64, linux-armhf, windows) cuts the same sources with the
+# same date and options into exactly the bytes build/qx cuts, and combines
+# the parts build/qx cut back into the source, with its date.
+#   scripts/cross_round_trip.sh linux-aarch64 linux-armhf windows
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export QX_G=1 TZ=UTC WINEDEBUG=-all
+export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wine-prefix}
+
+# How each build is started: the ARM builds under qemu-user, qx.exe under
+# wine, all of them in the current directory.
+run_build() {
+  local build=$1
+  shift
+  case $build in
+    linux-x86_64) "$root/build/qx" "$@" ;;
+    linux-aarch64)
+      qemu-aarch64 -L /usr/aarch64-linux-gnu "$root/build-linux-aarch64/qx" "$@" ;;
+    linux-armhf)
+      qemu-arm -L /usr/arm-linux-gnueabihf "$root/build-linux-armhf/qx" "$@" ;;
+    windows) wine64 "$root/build-windows/qx.exe" "$@" ;;
+    *) echo "cross_round_trip.sh: no build $build" >&2; return 2 ;;
+  esac
+}
+
+# Two sources: one cut into parts of a size that leaves a short last part,
+# one whose name and date the parts carry through a whole-file CRC check.
+python3 - "$work/source" <<'EOF'
+import random, sys, os
+os.makedirs(sys.argv[1])
+r = random.Random(14)
+open(sys.argv[1] + "/radio.bin", "wb").write(r.randbytes(123457))
+open(sys.argv[1] + "/LOG.TXT", "wb").write(
+    b"".join(b"QSO %05d 145.300 MHz\r\n" % i for i in range(3000)))
+EOF
+touch -d '2024-03-09 13:37:42' "$work/source/radio.bin"
+touch -d '1999-12-31 23:59:58' "$work/source/LOG.TXT"
+
+# Each case: the source, then the options; -sh keeps the console to
+# machine-readable lines.
+cases=(
+  "radio.bin -5"
+  "radio.bin -20000 -b"
+  "radio.bin -7 -u -ll"
+  "LOG.TXT -3 -u2 -lc"
+  "LOG.TXT -6 -o"
+  "LOG.TXT -4 -s2 \"SP ALL @ WW\" -+ -u"
+)
+
+cut() {  # cut BUILD DIR CASE
+  local build=$1 dir=$2 words=$3
+  mkdir -p "$dir"
+  cp -p "$work/source/"* "$dir/"
+  (cd "$dir" && eval "run_build $build $words -sh" >"$dir.console" 2>&1) || {
+    echo "$build: qx $words failed:" >&2
+    cat "$dir.console" >&2
+    return 1
+  }
+  # Only the parts and upload files are compared, not the sources.
+  (cd "$dir" && rm -f radio.bin LOG.TXT)
+}
+
+status=0
+for i in "${!cases[@]}"; do
+  cut linux-x86_64 "$work/$i/linux-x86_64" "${cases[i]}"
+  for build in "$@"; do
+    cut "$build" "$work/$i/$build" "${cases[i]}"
+    if ! diff -r "$work/$i/linux-x86_64" "$work/$i/$build" >/dev/null; then
+      echo "$build: qx ${cases[i]} cuts other bytes than linux-x86_64:" >&2
+      diff -r "$work/$i/linux-x86_64" "$work/$i/$build" >&2 || true
+      status=1
+    fi
+  done
+done
+((status == 0)) || exit 1
+echo "cross round trip: ${#cases[@]} cases cut byte for byte alike by linux-x86_64 $*"
+
+# Every build rebuilds the sources from the parts of the x86-64 build (which
+# are, as just shown, its own parts too) and gives back the bytes and date.
+for build in linux-x86_64 "$@"; do
+  for source in radio.bin LOG.TXT; do
+    # Part names, and the name a part set carries, are in lower case.
+    stem=${source%.*}
+    stem=${stem,,}
+    dir=$work/join-$build-$stem
+    mkdir -p "$dir"
+    # The plain cut of each source: parts name.b01 ...
+    if [[ $source == radio.bin ]]; then from=$work/0/linux-x86_64; else from=$work/4/linux-x86_64; fi
+    cp -p "$from/$stem".b* "$dir/"
+    (cd "$dir" && run_build "$build" "$stem.b01" -sh >"$dir.console" 2>&1) || {
+      echo "$build: qx $stem.b01 failed:" >&2
+      cat "$dir.console" >&2
+      exit 1
+    }
+    cmp "$work/source/$source" "$dir/${source,,}"
+    if [[ $(stat -c %Y "$work/source/$source") != $(stat -c %Y "$dir/${source,,}") ]]; then
+      echo "$build: $source rebuilt with another date" >&2
+      exit 1
+    fi
+  done
+done
+echo "cross round trip: linux-x86_64 $* each rebuild both sources, bytes and dates, from the others' parts"
