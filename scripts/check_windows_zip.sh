@@ -41,14 +41,16 @@ for file in README.txt LICENSE.txt qx.txt qx-de.txt; do
 done
 
 # Each manual holds its page's NAME section (BEZEICHNUNG in German): the
-# heading, and the line behind .SH NAME as mandoc writes it.
+# heading, and the line behind .SH NAME as mandoc writes it, wherever it
+# breaks the line (every run of white space read as one blank).
 check_manual() {
   local page=$1 section=$2 source=$3 line
   line=$(sed -n "/^\\.SH $section\$/{n;s/\\\\-/-/g;p;q}" "$root/man/$source")
   [[ -n $line ]] || fail "man/$source has no section $section"
   for file in "$page.txt" "$page.html"; do
     grep -qF "$section" "$dir/$file" || fail "$file lacks the section $section"
-    grep -qF "$line" "$dir/$file" || fail "$file lacks the line: $line"
+    tr -s "[:space:]" " " <"$dir/$file" | grep -F "$line" >/dev/null ||
+      fail "$file lacks the line: $line"
   done
   grep -qF "id=\"$section\"" "$dir/$page.html" ||
     fail "$page.html has no heading $section"
