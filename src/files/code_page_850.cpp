@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "files/names.h"
 #include "files/utf8.h"
 
 namespace qx {
@@ -27,6 +28,32 @@ constexpr std::array<char16_t, 128> upper_half = {
     0x00B0, 0x00A8, 0x00B7, 0x00B9, 0x00B3, 0x00B2, 0x25A0, 0x00A0,  // F8
 };
 
+// Whether tail (1 to 3 bytes) is the front of a well-formed sequence that
+// goes on beyond it: completed with continuation bytes, of the lowest or
+// of the highest value, it is well formed.
+bool cut_sequence(std::string_view tail) {
+  for (char pad : {'\x80', '\xBF'}) {
+    std::string whole(tail);
+    while (whole.size() < 4) {
+      whole += pad;
+      const utf8_char c = front_utf8_char(whole);
+      if (c.well_formed && c.length == whole.size() && c.length > tail.size())
+        return true;
+    }
+  }
+  return false;
+}
+
+// The name without a last character that the cut to name_text_limit split.
+std::string_view without_cut_character(std::string_view bytes) {
+  if (bytes.size() != name_text_limit) return bytes;
+  for (std::size_t k = 1; k <= 3; ++k) {
+    if (cut_sequence(bytes.substr(bytes.size() - k)))
+      return bytes.substr(0, bytes.size() - k);
+  }
+  return bytes;
+}
+
 }  // namespace
 
 char32_t cp850_char(unsigned char byte) {
@@ -36,6 +63,9 @@ char32_t cp850_char(unsigned char byte) {
 
 std::string utf8_or_cp850(std::string_view bytes) {
   if (valid_utf8(bytes)) return std::string(bytes);
+  const std::string_view uncut = without_cut_character(bytes);
+  if (uncut.size() != bytes.size() && valid_utf8(uncut))
+    return std::string(uncut);
   std::string text;
   text.reserve(bytes.size() * 2);
   for (char b : bytes)

@@ -75,6 +75,30 @@ TEST(CodePage850, AnyInvalidSequenceMakesTheWholeNameCodePage850) {
     EXPECT_EQ(c.utf8, utf8_or_cp850(c.bytes)) << c.what;
 }
 
+TEST(CodePage850, NameCutInsideItsLastCharacterStaysUtf8) {
+  // The header reader keeps name_text_limit (279) bytes of a name line.
+  const std::string a276(276, 'a'), a277(277, 'a'), a278(278, 'a');
+  struct {
+    const char* what;
+    std::string bytes;
+    std::string utf8;
+  } cases[] = {
+      {"whole", a277 + "\xC3\xBC", a277 + "\xC3\xBC"},
+      {"one byte of two", a278 + "\xC3", a278},
+      {"two bytes of three", a277 + "\xE2\x82", a277},
+      {"three bytes of four", a276 + "\xF0\x9F\x98", a276},
+      // Bytes that no continuation makes a character: code page 850, the
+      // a's as they are. ü U+00FC; Ó U+00D3, Ç U+00C7.
+      {"a lone continuation", a278 + "\x81", a278 + "\xC3\xBC"},
+      {"no sequence's front", a277 + "\xE0\x80", a277 + "\xC3\x93\xC3\x87"},
+      // Shorter, the name was not cut: DOS's "Fluß" (ß 0xE1) stays whole.
+      {"a DOS name", "FLU\xE1", "FLU\xC3\x9F"},
+      {"short, one byte of two", "ab\xC3", "ab\xE2\x94\x9C"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.utf8, utf8_or_cp850(c.bytes)) << c.what;
+}
+
 TEST(CodePage850, LowerHalfIsAscii) {
   for (unsigned b = 0; b < 0x80; ++b)
     EXPECT_EQ(char32_t{b}, cp850_char(static_cast<unsigned char>(b))) << b;
