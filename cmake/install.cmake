@@ -1,15 +1,32 @@
 # What `cmake --install` puts where, and the Debian package CPack makes of
 # it: the program, its manual pages in English and German, its bash
-# completion, and the README and licence beside each other.
-include(GNUInstallDirs)
+# completion, and the README and licence beside each other. A Windows build
+# makes a zip instead (cmake/package_windows.cmake).
 
-# Every install rule is in this file, and each one that names no component
-# of its own belongs to qx, the component the package is made of.
+# Every install rule is in this file or the Windows one, and each one that
+# names no component of its own belongs to qx, the component the package is
+# made of.
 set(CMAKE_INSTALL_DEFAULT_COMPONENT_NAME qx)
 
 set(qx_man_page_en ${PROJECT_SOURCE_DIR}/man/qx.1)
 set(qx_man_page_de ${PROJECT_SOURCE_DIR}/man/de/qx.1)
 set(qx_bash_completion ${PROJECT_SOURCE_DIR}/completion/qx.bash)
+
+# The release tests check the very files that are installed (the manual
+# pages before compression).
+if(TARGET qx_tests)
+  target_compile_definitions(
+    qx_tests PRIVATE QX_MAN_PAGE_EN="${qx_man_page_en}"
+                     QX_MAN_PAGE_DE="${qx_man_page_de}"
+                     QX_BASH_COMPLETION="${qx_bash_completion}")
+endif()
+
+if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+  include(${PROJECT_SOURCE_DIR}/cmake/package_windows.cmake)
+  return()
+endif()
+
+include(GNUInstallDirs)
 
 # Manual pages are installed compressed, by a source install as well as in
 # the package: man reads them either way, and so the two install the same
@@ -71,15 +88,6 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
 install(FILES ${qx_changelog_gz} ${qx_copyright_file}
         DESTINATION ${CMAKE_INSTALL_DOCDIR}
         COMPONENT debian_package EXCLUDE_FROM_ALL)
-
-# The release tests check the very files that are installed (the manual
-# pages before compression).
-if(TARGET qx_tests)
-  target_compile_definitions(
-    qx_tests PRIVATE QX_MAN_PAGE_EN="${qx_man_page_en}"
-                     QX_MAN_PAGE_DE="${qx_man_page_de}"
-                     QX_BASH_COMPLETION="${qx_bash_completion}")
-endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME qx)

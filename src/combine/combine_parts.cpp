@@ -266,10 +266,14 @@ class part_combiner {
     const bool upload_is_directory =
         !upload.empty() &&
         names_directory(run_.files, same_dir ? parts_dir_ + upload : upload);
-    target_name_ = target_name_of(header_name, location_.shown_base, upload,
-                                  upload_is_directory);
+    // The header's bytes become a name as the platform reads them (on
+    // Windows, a name of DOS times as code page 850).
+    const name_text text = run_.files.names();
+    target_name_ =
+        target_name_of(run_.files.name_from_header(header_name),
+                       location_.shown_base, upload, upload_is_directory, text);
     target_path_ = target_name_;
-    std::string temp = temporary_name_of(target_name_);
+    std::string temp = temporary_name_of(target_name_, text);
     if (same_dir) {
       target_path_ = parts_dir_ + target_path_;
       temp = parts_dir_ + temp;

@@ -14,7 +14,9 @@
 #include "control/reporter.h"
 #include "control/run_services.h"
 #include "control/settings.h"
+#include "files/code_page_850.h"
 #include "support/fixed_timezone.h"
+#include "support/forwarding_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
@@ -23,6 +25,7 @@ namespace qx {
 namespace {
 
 using testing::fixed_timezone;
+using testing::forwarding_file_system;
 using testing::memory_file_system;
 using testing::patterned;
 using testing::reference_crc32;
@@ -37,7 +40,7 @@ struct combined {
 };
 
 // Combines the set demo.b01 ... in shell mode, as the driver hands it over.
-combined combine_in_memory(memory_file_system& fs, std::uint16_t options) {
+combined combine_in_memory(file_system& fs, std::uint16_t options) {
   settings s;
   s.option_flags = static_cast<std::uint16_t>(OPT_DOS83 | OPT_SHELL | options);
   std::ostringstream console;
@@ -177,6 +180,87 @@ TEST(CombineParts, RebuildsOrListsWhatToFetchAgain) {
     EXPECT_TRUE(fs.fresh.empty());
     EXPECT_EQ(c.rebuilt_time, time_of(fs, "demo.txt"));
   }
+}
+
+// Names as Windows has them: UTF-8 text, a header's name of DOS times read
+// as code page 850.
+class code_page_850_names final : public forwarding_file_system {
+ public:
+  using forwarding_file_system::forwarding_file_system;
+  std::string name_from_header(std::string_view bytes) const override {
+    return utf8_or_cp850(bytes);
+  }
+  name_text names() const override { return name_text::utf8; }
+};
+
+TEST(CombineParts, HeaderNameBecomesANameAsThePlatformReadsIt) {
+  const std::string source = patterned(12000, 7);
+  // The header's name is folded to lower case (it holds none) and reduced
+  // to 8.3 form. By default each byte from 0x80 up is one "_"; read as
+  // code page 850, 0x81 is ü, 0x9A Ü, 0x94 ö and 0xE1 ß, and the name
+  // UTF-8 text, Ü lower-cased to ü (UTF-8 C3 BC). A name that is UTF-8
+  // already stays UTF-8.
+  struct {
+    const char* header_name;
+    bool code_page_850;
+    const char* rebuilt;
+  } cases[] = {
+      {"M\x81LLER.TXT", false, "m_ller.txt"},
+      {"M\x81LLER.TXT", true, "m\xC3\xBCller.txt"},
+      {"M\x9ALLER.TXT", false, "m_ller.txt"},
+      {"M\x9ALLER.TXT", true, "m\xC3\xBCller.txt"},
+      {"Gr\x94\xE1"
+       "e.doc",
+       true,
+       "gr\xC3\xB6\xC3\x9F"
+       "e.doc"},
+      {"M\xC3\x9CLLER.TXT", false, "m__ller.txt"},
+      {"M\xC3\x9CLLER.TXT", true, "m\xC3\xBCller.txt"},
+  };
+  for (const auto& c : cases) {
+    for (bool old_style : {false, true}) {
+      SCOPED_TRACE(std::string(c.header_name) +
+                   (c.code_page_850 ? " 850" : "") +
+                   (old_style ? " old style" : ""));
+      const reference_set set{source, 5000, c.header_name, "19990102030406",
+                              0x2A4320A3};
+      auto part = [&](int k) {
+        return old_style ? set.old_style(k) : set.new_style(k);
+      };
+      const std::string rebuilt = c.rebuilt;
+      for (bool complete : {true, false}) {
+        memory_file_system memory;
+        code_page_850_names windows(memory);
+        file_system& fs = c.code_page_850 ? static_cast<file_system&>(windows)
+                                          : static_cast<file_system&>(memory);
+        memory.put("demo.b01", part(1));
+        if (complete) memory.put("demo.b02", part(2));
+        memory.put("demo.b03", part(3));
+        combined r = combine_in_memory(fs, 0);
+        if (complete) {
+          EXPECT_EQ(0, r.exit_code);
+          EXPECT_EQ("[QX]:107 \"demo.b01\"\n[QX]:109 \"" + rebuilt +
+                        "\" 12000\n[QX]:0 0\n\n",
+                    r.console);
+          EXPECT_EQ(rebuilt + " ", names_of(files_in(memory)));
+          EXPECT_TRUE(files_in(memory)[rebuilt] == source);
+        } else {
+          EXPECT_EQ(12, r.exit_code);
+          EXPECT_EQ("[QX]:107 \"demo.b01\"\n[QX]:110 \"" + rebuilt +
+                        "\"\n[QX]:12 \n[QX]:111  02 \n[QX]:112 \n"
+                        "[QX]:0 12\n\n",
+                    r.console);
+        }
+      }
+    }
+  }
+}
+
+TEST(CombineParts, DefaultFileSystemKeepsHeaderBytes) {
+  memory_file_system fs;
+  const file_system& files = fs;
+  EXPECT_EQ("M\x81LLER.TXT", files.name_from_header("M\x81LLER.TXT"));
+  EXPECT_EQ(name_text::bytes, files.names());
 }
 
 }  // namespace

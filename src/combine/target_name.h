@@ -2,20 +2,26 @@
 
 #include <string>
 
+#include "files/file_system.h"
+
 namespace qx {
 
 /// The name a set is rebuilt under: only the name and extension of the
 /// name its header carries, reduced to 8.3 form (the parts' own base name
 /// when that leaves nothing), then placed by upload_name: inside it when
 /// upload_is_directory (names_directory of path_parts.h tells), else the
-/// name itself.
+/// name itself. Names that are UTF-8 text are reduced by characters
+/// (make_83_name_utf8), so that a letter beyond ASCII stays whole.
 std::string target_name_of(const std::string& header_name,
                            const std::string& parts_base_name,
                            const std::string& upload_name,
-                           bool upload_is_directory);
+                           bool upload_is_directory,
+                           name_text text = name_text::bytes);
 
 /// The temporary name beside the target: the character after the last "."
-/// of its file name becomes "$" ("demo.$xt", "readme.$").
-std::string temporary_name_of(const std::string& target);
+/// of its file name becomes "$" ("demo.$xt", "readme.$"); in UTF-8 text
+/// the whole character, however many bytes it takes.
+std::string temporary_name_of(const std::string& target,
+                              name_text text = name_text::bytes);
 
 }  // namespace qx

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace qx {
@@ -54,6 +55,11 @@ class file {
 
 enum class entry_kind { regular, directory, other };
 
+/// What a name is on a platform: bytes, each one a character (POSIX), or
+/// UTF-8 text, whose characters may take several bytes (Windows, where the
+/// file services turn it into the system's wide names).
+enum class name_text { bytes, utf8 };
+
 struct directory_entry {
   std::string name;
   entry_kind kind;
@@ -87,6 +93,14 @@ class file_system {
   /// "..", in no particular order; nullopt when dir cannot be read.
   virtual std::optional<std::vector<directory_entry>> list_directory(
       const std::string& dir) = 0;
+
+  /// The name that the bytes a part header carries for its file give here;
+  /// by default the bytes as they are.
+  virtual std::string name_from_header(std::string_view bytes) const {
+    return std::string(bytes);
+  }
+  /// What the names of this file system are; by default bytes.
+  virtual name_text names() const { return name_text::bytes; }
 };
 
 }  // namespace qx

@@ -18,6 +18,14 @@ void clean_name_chars(std::string& text);
 /// form: both cleaned, the extension without its dot, cut to 8 and 3.
 void make_83_name(std::string& name, std::string& ext);
 
+/// make_83_name for a name and extension that are UTF-8 text, where a
+/// character is a well-formed sequence (a byte of none is one, made "_").
+/// ASCII is cleaned as clean_name_chars has it; beyond it the controls and
+/// the no-break space U+0080..U+00A0 become "_", the capitals of Latin-1
+/// (U+00C0..U+00DE but U+00D7) are lower-cased and every other character is
+/// kept. The cuts to 8 and 3 count characters, so that none is cut in two.
+void make_83_name_utf8(std::string& name, std::string& ext);
+
 /// Lower-cases a path that holds no lower-case letter at all.
 void fold_83_case(std::string& path);
 
