@@ -12,6 +12,9 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(qx_linux_triple arm-linux-gnueabihf)
 set(QX_DEBIAN_ARCHITECTURE armhf)
+# What the program needs of Debian 12's libraries, as dpkg-shlibdeps names it
+# for the symbol versions it uses (GLIBC_2.34, GCC_3.5, GLIBCXX_3.4.30).
+set(QX_DEBIAN_DEPENDS "libc6 (>= 2.34), libgcc-s1 (>= 3.5), libstdc++6 (>= 12)")
 set(QX_QEMU qemu-arm)
 set(CMAKE_C_FLAGS_INIT "-march=armv7-a+fp -mfpu=vfpv3-d16 -mfloat-abi=hard -mthumb")
 set(CMAKE_CXX_FLAGS_INIT "${CMAKE_C_FLAGS_INIT}")
