@@ -27,4 +27,8 @@ find_program(QX_QEMU_PROGRAM NAMES ${QX_QEMU})
 if(QX_QEMU_PROGRAM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${QX_QEMU_PROGRAM} -L
                                     /usr/${qx_linux_triple} -E LD_LIBRARY_PATH=/lib)
+  # In the cache too, for scripts that run a test program on a processor
+  # of their choice (scripts/ci_arm.sh).
+  set(QX_TEST_EMULATOR "${CMAKE_CROSSCOMPILING_EMULATOR}"
+      CACHE INTERNAL "qemu-user and its options, which run the test programs")
 endif()
