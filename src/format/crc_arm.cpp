@@ -1,6 +1,6 @@
 #include "format/crc_arm.h"
 
-#if defined(__aarch64__) || defined(__arm__)
+#if defined(QX_CRC_ARM)
 
 #include <arm_neon.h>
 #if defined(__aarch64__)
@@ -14,9 +14,13 @@
 
 // The instructions are enabled for these functions alone; the rest of the
 // program runs on any processor of the architecture. 32-bit code reaches
-// the CRC32 instructions through the compiler's builtins: its arm_acle.h
-// declares them only for a whole build for ARMv8.
-#if defined(__aarch64__)
+// the CRC32 instructions through the compiler's builtins, as clang's code
+// does on 64-bit ARM: their arm_acle.h declares them only for a whole build
+// for ARMv8 with CRC32.
+#if defined(__aarch64__) && defined(__clang__)
+#define QX_ARMCRC __attribute__((target("crc")))
+#define QX_PMULL __attribute__((target("aes")))
+#elif defined(__aarch64__)
 #define QX_ARMCRC __attribute__((target("+crc")))
 #define QX_PMULL __attribute__((target("+crypto")))
 #else
@@ -35,7 +39,9 @@ QX_ARMCRC inline std::uint32_t crc32_step8(std::uint32_t crc,
                                            const std::uint8_t* p) {
   std::uint64_t v;
   std::memcpy(&v, p, 8);
-#if defined(__aarch64__)
+#if defined(__aarch64__) && defined(__clang__)
+  return __builtin_arm_crc32d(crc, v);
+#elif defined(__aarch64__)
   return __crc32d(crc, v);
 #else
   crc = __builtin_arm_crc32w(crc, static_cast<std::uint32_t>(v));
@@ -45,7 +51,9 @@ QX_ARMCRC inline std::uint32_t crc32_step8(std::uint32_t crc,
 
 QX_ARMCRC inline std::uint32_t crc32_step1(std::uint32_t crc,
                                            std::uint8_t byte) {
-#if defined(__aarch64__)
+#if defined(__aarch64__) && defined(__clang__)
+  return __builtin_arm_crc32b(crc, byte);
+#elif defined(__aarch64__)
   return __crc32b(crc, byte);
 #else
   return __builtin_arm_crc32b(crc, byte);

@@ -13,7 +13,10 @@ namespace qx {
 // the cryptographic extension), as the x86-64 pclmul kernels do. Callers
 // check the CPU first. The copying forms store each piece they load to the
 // destination.
-#if defined(__aarch64__) || defined(__arm__)
+// clang compiles NEON code for 32-bit ARM only in a whole build for it;
+// there the ARM kernels are left out, and slice16 stands in.
+#if defined(__aarch64__) || (defined(__arm__) && !defined(__clang__))
+#define QX_CRC_ARM 1
 
 std::uint32_t crc32_fold_armcrc(std::uint32_t crc, const std::uint8_t* p,
                                 std::size_t n);

@@ -38,12 +38,12 @@ crc_cpu_features crc_detect_cpu() {
       __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
   f.vpclmul = f.pclmul && __builtin_cpu_supports("avx2") &&
               __builtin_cpu_supports("vpclmulqdq");
-#elif defined(__aarch64__) && defined(__linux__)
+#elif defined(QX_CRC_ARM) && defined(__aarch64__) && defined(__linux__)
   // The kernel reports the instructions it lets programs use.
   const unsigned long hwcap = getauxval(AT_HWCAP);
   f.armcrc = (hwcap & HWCAP_CRC32) != 0;
   f.pmull = (hwcap & HWCAP_PMULL) != 0;
-#elif defined(__arm__) && defined(__linux__)
+#elif defined(QX_CRC_ARM) && defined(__arm__) && defined(__linux__)
   // An ARMv8 processor running 32-bit code reports them in the second word.
   const unsigned long hwcap2 = getauxval(AT_HWCAP2);
   f.armcrc = (hwcap2 & HWCAP2_CRC32) != 0;
@@ -114,7 +114,7 @@ crc16_fold_function crc16_kernel_function(crc_kernel kernel) {
     case crc_kernel::vpclmul:
       return crc16_fold_vpclmul;
 #endif
-#if defined(__aarch64__) || defined(__arm__)
+#if defined(QX_CRC_ARM)
     case crc_kernel::pmull:
       return crc16_fold_pmull;
 #endif
@@ -134,7 +134,7 @@ crc32_fold_function crc32_kernel_function(crc_kernel kernel) {
     case crc_kernel::vpclmul:
       return crc32_fold_vpclmul;
 #endif
-#if defined(__aarch64__) || defined(__arm__)
+#if defined(QX_CRC_ARM)
     case crc_kernel::armcrc:
       return crc32_fold_armcrc;
     case crc_kernel::pmull:
@@ -156,7 +156,7 @@ crc16_fold_copy_function crc16_kernel_copy_function(crc_kernel kernel) {
     case crc_kernel::vpclmul:
       return crc16_fold_copy_vpclmul;
 #endif
-#if defined(__aarch64__) || defined(__arm__)
+#if defined(QX_CRC_ARM)
     case crc_kernel::pmull:
       return crc16_fold_copy_pmull;
 #endif
@@ -176,7 +176,7 @@ crc32_fold_copy_function crc32_kernel_copy_function(crc_kernel kernel) {
     case crc_kernel::vpclmul:
       return crc32_fold_copy_vpclmul;
 #endif
-#if defined(__aarch64__) || defined(__arm__)
+#if defined(QX_CRC_ARM)
     case crc_kernel::armcrc:
       return crc32_fold_copy_armcrc;
     case crc_kernel::pmull:
