@@ -116,11 +116,12 @@ void add_all() {
       return qx::crc16_fold_with(k, 0, p, n);
     });
   }
-  std::string chosen = qx::crc_kernel_name(qx::crc_chosen_kernel());
-  add("crc32/dispatched:" + chosen, [](const void* p, std::size_t n) {
+  std::string chosen16 = qx::crc_kernel_name(qx::crc16_chosen_kernel());
+  std::string chosen32 = qx::crc_kernel_name(qx::crc32_chosen_kernel());
+  add("crc32/dispatched:" + chosen32, [](const void* p, std::size_t n) {
     return qx::crc32_fold(0xFFFFFFFFu, p, n);
   });
-  add("crc16/dispatched:" + chosen,
+  add("crc16/dispatched:" + chosen16,
       [](const void* p, std::size_t n) { return qx::crc16_fold(0, p, n); });
   add("crc32/zlib", [](const void* p, std::size_t n) {
     return static_cast<std::uint32_t>(
@@ -137,11 +138,11 @@ void add_all() {
       return qx::crc16_fold_copy_with(k, 0, d, s, n);
     });
   }
-  add_copy("crc32_copy/dispatched:" + chosen,
+  add_copy("crc32_copy/dispatched:" + chosen32,
            [](void* d, const void* s, std::size_t n) {
              return qx::crc32_fold_copy(0xFFFFFFFFu, d, s, n);
            });
-  add_copy("crc32_copy/two_pass:" + chosen,
+  add_copy("crc32_copy/two_pass:" + chosen32,
            [](void* d, const void* s, std::size_t n) {
              std::uint32_t crc = qx::crc32_fold(0xFFFFFFFFu, s, n);
              copy_chunks(static_cast<std::uint8_t*>(d),

@@ -120,7 +120,15 @@ set(CPACK_QX_PROGRAM ${CMAKE_INSTALL_BINDIR}/qx)
 # the same three by hand.
 find_program(QX_DPKG_SHLIBDEPS dpkg-shlibdeps)
 find_program(QX_FILE_TOOL file)
-if(QX_DPKG_SHLIBDEPS AND QX_FILE_TOOL)
+if(CMAKE_CROSSCOMPILING AND QX_DEBIAN_ARCHITECTURE)
+  # A cross build for Debian (cmake/toolchains/linux-*.cmake) names the
+  # target's architecture and its dependencies: dpkg-shlibdeps would look
+  # for the symbols of the target's libraries among this machine's packages,
+  # where the cross compiler's libstdc++ belongs to no package of that
+  # architecture. scripts/ci_arm.sh checks them against the program.
+  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${QX_DEBIAN_ARCHITECTURE})
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS ${QX_DEBIAN_DEPENDS})
+elseif(QX_DPKG_SHLIBDEPS AND QX_FILE_TOOL)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libstdc++6, libgcc-s1")

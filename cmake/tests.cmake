@@ -78,8 +78,15 @@ target_include_directories(qx_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(qx_test_support PUBLIC qx_core GTest::gtest GTest::gmock
                                              ZLIB::ZLIB)
 # End-to-end tests run the real program in a scratch folder.
-target_compile_definitions(qx_test_support
-                           PUBLIC QX_BINARY="$<TARGET_FILE:qx>")
+# A cross build for Linux runs qx through the same emulator as the test
+# programs (the command line qemu-user gets, words separated by blanks).
+set(qx_binary_runner "")
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+  string(REPLACE ";" " " qx_binary_runner "${CMAKE_CROSSCOMPILING_EMULATOR}")
+endif()
+target_compile_definitions(
+  qx_test_support PUBLIC QX_BINARY="$<TARGET_FILE:qx>"
+                         QX_BINARY_RUNNER="${qx_binary_runner}")
 
 include(GoogleTest)
 function(qx_test_program name threaded)

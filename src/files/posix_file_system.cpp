@@ -11,6 +11,12 @@
 namespace qx {
 namespace {
 
+// Offsets and times are 64 bits wide in the interface; a 32-bit build gets
+// the same from the C library by _FILE_OFFSET_BITS and _TIME_BITS (set in
+// CMakeLists.txt), so nothing here narrows them.
+static_assert(sizeof(off_t) == 8, "64-bit file offsets");
+static_assert(sizeof(time_t) == 8, "64-bit times");
+
 file_identity identity_of(const struct stat& st) {
   return {static_cast<std::uint64_t>(st.st_dev),
           static_cast<std::uint64_t>(st.st_ino)};

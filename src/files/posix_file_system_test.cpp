@@ -85,6 +85,31 @@ TEST(PosixFileSystem, WritesReadsAndKeepsPositionOnWriteAt) {
   EXPECT_EQ(0, in->read_at(100, buffer, sizeof buffer));
 }
 
+TEST(PosixFileSystem, OffsetsAndTimesNeedNoMoreThan64Bits) {
+  // A sparse file: the bytes 2.5 GiB in take one block. On a 32-bit system
+  // offsets and times beyond 31 bits go through as on a 64-bit one.
+  scratch_dir scratch;
+  posix_file_system files;
+  constexpr std::int64_t far = (std::int64_t{5} << 29) + 7;  // 2.5 GiB + 7
+  std::unique_ptr<file> out = files.create("sparse.bin");
+  ASSERT_NE(nullptr, out);
+  ASSERT_TRUE(out->write_at(far, "far", 3));
+  EXPECT_EQ(far + 3, out->size());
+  constexpr std::int64_t year_2100 = 4102444800;  // 2100-01-01 00:00 UTC
+  ASSERT_TRUE(out->set_modification_time(year_2100));
+  EXPECT_EQ(year_2100, out->modification_time());
+  ASSERT_TRUE(out->close());
+
+  std::unique_ptr<file> in = files.open_read("sparse.bin");
+  ASSERT_NE(nullptr, in);
+  EXPECT_EQ(far + 3, in->size());
+  char buffer[8] = {};
+  EXPECT_EQ(5, in->read_at(far - 2, buffer, sizeof buffer));
+  EXPECT_EQ(std::string("\0\0far", 5), std::string(buffer, 5));
+  EXPECT_EQ(0, in->read_at(std::int64_t{1} << 32, buffer, sizeof buffer));
+  EXPECT_EQ(year_2100, in->modification_time());
+}
+
 TEST(PosixFileSystem, ListsEntriesWithTheirKinds) {
   scratch_dir scratch;
   write_file("plain", "x");

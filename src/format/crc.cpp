@@ -17,20 +17,20 @@ std::uint32_t crc32_update(std::uint32_t crc, std::uint8_t byte) {
 
 std::uint16_t crc16_fold(std::uint16_t crc, const void* data, std::size_t n) {
   static const crc16_fold_function fold =
-      crc16_kernel_function(crc_chosen_kernel());
+      crc16_kernel_function(crc16_chosen_kernel());
   return fold(crc, static_cast<const std::uint8_t*>(data), n);
 }
 
 std::uint32_t crc32_fold(std::uint32_t crc, const void* data, std::size_t n) {
   static const crc32_fold_function fold =
-      crc32_kernel_function(crc_chosen_kernel());
+      crc32_kernel_function(crc32_chosen_kernel());
   return fold(crc, static_cast<const std::uint8_t*>(data), n);
 }
 
 std::uint16_t crc16_fold_copy(std::uint16_t crc, void* dest, const void* src,
                               std::size_t n) {
   static const crc16_fold_copy_function fold_copy =
-      crc16_kernel_copy_function(crc_chosen_kernel());
+      crc16_kernel_copy_function(crc16_chosen_kernel());
   return fold_copy(crc, static_cast<std::uint8_t*>(dest),
                    static_cast<const std::uint8_t*>(src), n);
 }
@@ -38,7 +38,7 @@ std::uint16_t crc16_fold_copy(std::uint16_t crc, void* dest, const void* src,
 std::uint32_t crc32_fold_copy(std::uint32_t crc, void* dest, const void* src,
                               std::size_t n) {
   static const crc32_fold_copy_function fold_copy =
-      crc32_kernel_copy_function(crc_chosen_kernel());
+      crc32_kernel_copy_function(crc32_chosen_kernel());
   return fold_copy(crc, static_cast<std::uint8_t*>(dest),
                    static_cast<const std::uint8_t*>(src), n);
 }

@@ -2,19 +2,34 @@
 
 #include <cassert>
 
+#if defined(__linux__) && (defined(__aarch64__) || defined(__arm__))
+#include <sys/auxv.h>
+#if defined(__arm__)
+#include <asm/hwcap.h>
+#endif
+#endif
+
+#include "format/crc_arm.h"
 #include "format/crc_clmul.h"
 #include "format/crc_slice.h"
 
 namespace qx {
 namespace {
 
-struct cpu_features {
-  bool pclmul = false;
-  bool vpclmul = false;
-};
+const crc_cpu_features& cpu() {
+  static const crc_cpu_features features = crc_detect_cpu();
+  return features;
+}
 
-cpu_features detect_cpu() {
-  cpu_features f;
+const crc_kernel_choice& chosen() {
+  static const crc_kernel_choice choice = crc_choose_kernels(cpu());
+  return choice;
+}
+
+}  // namespace
+
+crc_cpu_features crc_detect_cpu() {
+  crc_cpu_features f;
 #if defined(__x86_64__)
   // The compiler's run-time library checks that the operating system saves
   // the ymm registers before it reports AVX2 or VPCLMULQDQ.
@@ -23,16 +38,35 @@ cpu_features detect_cpu() {
       __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
   f.vpclmul = f.pclmul && __builtin_cpu_supports("avx2") &&
               __builtin_cpu_supports("vpclmulqdq");
+#elif defined(QX_CRC_ARM) && defined(__aarch64__) && defined(__linux__)
+  // The kernel reports the instructions it lets programs use.
+  const unsigned long hwcap = getauxval(AT_HWCAP);
+  f.armcrc = (hwcap & HWCAP_CRC32) != 0;
+  f.pmull = (hwcap & HWCAP_PMULL) != 0;
+#elif defined(QX_CRC_ARM) && defined(__arm__) && defined(__linux__)
+  // An ARMv8 processor running 32-bit code reports them in the second word.
+  const unsigned long hwcap2 = getauxval(AT_HWCAP2);
+  f.armcrc = (hwcap2 & HWCAP2_CRC32) != 0;
+  f.pmull = (hwcap2 & HWCAP2_PMULL) != 0;
 #endif
   return f;
 }
 
-const cpu_features& cpu() {
-  static const cpu_features features = detect_cpu();
-  return features;
+crc_kernel_choice crc_choose_kernels(const crc_cpu_features& f) {
+  crc_kernel wide = crc_kernel::slice16;
+  if (f.pmull) wide = crc_kernel::pmull;
+  if (f.pclmul) wide = crc_kernel::pclmul;
+  if (f.vpclmul) wide = crc_kernel::vpclmul;
+  return {wide, f.armcrc ? crc_kernel::armcrc : wide};
 }
 
-}  // namespace
+crc_kernel crc16_chosen_kernel() {
+  return chosen().crc16;
+}
+
+crc_kernel crc32_chosen_kernel() {
+  return chosen().crc32;
+}
 
 const char* crc_kernel_name(crc_kernel kernel) {
   switch (kernel) {
@@ -44,6 +78,10 @@ const char* crc_kernel_name(crc_kernel kernel) {
       return "pclmul";
     case crc_kernel::vpclmul:
       return "vpclmul";
+    case crc_kernel::armcrc:
+      return "armcrc";
+    case crc_kernel::pmull:
+      return "pmull";
   }
   return "?";
 }
@@ -57,14 +95,12 @@ bool crc_kernel_available(crc_kernel kernel) {
       return cpu().pclmul;
     case crc_kernel::vpclmul:
       return cpu().vpclmul;
+    case crc_kernel::armcrc:
+      return cpu().armcrc;
+    case crc_kernel::pmull:
+      return cpu().pmull;
   }
   return false;
-}
-
-crc_kernel crc_chosen_kernel() {
-  if (cpu().vpclmul) return crc_kernel::vpclmul;
-  if (cpu().pclmul) return crc_kernel::pclmul;
-  return crc_kernel::slice16;
 }
 
 crc16_fold_function crc16_kernel_function(crc_kernel kernel) {
@@ -77,6 +113,10 @@ crc16_fold_function crc16_kernel_function(crc_kernel kernel) {
       return crc16_fold_pclmul;
     case crc_kernel::vpclmul:
       return crc16_fold_vpclmul;
+#endif
+#if defined(QX_CRC_ARM)
+    case crc_kernel::pmull:
+      return crc16_fold_pmull;
 #endif
     default:
       return crc16_fold_slice16;
@@ -94,6 +134,12 @@ crc32_fold_function crc32_kernel_function(crc_kernel kernel) {
     case crc_kernel::vpclmul:
       return crc32_fold_vpclmul;
 #endif
+#if defined(QX_CRC_ARM)
+    case crc_kernel::armcrc:
+      return crc32_fold_armcrc;
+    case crc_kernel::pmull:
+      return crc32_fold_pmull;
+#endif
     default:
       return crc32_fold_slice16;
   }
@@ -110,6 +156,10 @@ crc16_fold_copy_function crc16_kernel_copy_function(crc_kernel kernel) {
     case crc_kernel::vpclmul:
       return crc16_fold_copy_vpclmul;
 #endif
+#if defined(QX_CRC_ARM)
+    case crc_kernel::pmull:
+      return crc16_fold_copy_pmull;
+#endif
     default:
       return crc16_fold_copy_slice16;
   }
@@ -125,6 +175,12 @@ crc32_fold_copy_function crc32_kernel_copy_function(crc_kernel kernel) {
       return crc32_fold_copy_pclmul;
     case crc_kernel::vpclmul:
       return crc32_fold_copy_vpclmul;
+#endif
+#if defined(QX_CRC_ARM)
+    case crc_kernel::armcrc:
+      return crc32_fold_copy_armcrc;
+    case crc_kernel::pmull:
+      return crc32_fold_copy_pmull;
 #endif
     default:
       return crc32_fold_copy_slice16;

@@ -13,20 +13,46 @@ enum class crc_kernel {
   slice16,  // sixteen tables, sixteen bytes per step (portable fallback)
   pclmul,   // carry-less multiply on 128-bit registers (x86-64)
   vpclmul,  // carry-less multiply on 256-bit registers (x86-64)
+  armcrc,   // CRC-32 by the ARMv8 CRC32 instructions; CRC-16 as slice16
+  pmull,    // carry-less multiply on 128-bit NEON registers (ARMv8)
 };
 
 inline constexpr crc_kernel all_crc_kernels[] = {
-    crc_kernel::table, crc_kernel::slice16, crc_kernel::pclmul,
-    crc_kernel::vpclmul};
+    crc_kernel::table,   crc_kernel::slice16, crc_kernel::pclmul,
+    crc_kernel::vpclmul, crc_kernel::armcrc,  crc_kernel::pmull};
 
 const char* crc_kernel_name(crc_kernel kernel);
 
 /// Whether this build and this CPU can run the kernel.
 bool crc_kernel_available(crc_kernel kernel);
 
-/// The fastest available kernel; crc16_fold, crc32_fold and their copying
-/// forms use it.
-crc_kernel crc_chosen_kernel();
+/// What the processor offers the kernels.
+struct crc_cpu_features {
+  bool pclmul = false;   // PCLMULQDQ and SSE4.1
+  bool vpclmul = false;  // VPCLMULQDQ and AVX2 as well
+  bool armcrc = false;   // the CRC32 instructions
+  bool pmull = false;    // 64-bit PMULL
+};
+
+/// This processor's features, as the kernels of this build can use them
+/// (none of another architecture's).
+crc_cpu_features crc_detect_cpu();
+
+/// The kernel for each checksum.
+struct crc_kernel_choice {
+  crc_kernel crc16;
+  crc_kernel crc32;
+};
+
+/// The fastest kernels on a processor with these features: for CRC-16 the
+/// widest carry-less multiply, for CRC-32 the CRC32 instructions where
+/// there are, and slice16 where there is nothing of either.
+crc_kernel_choice crc_choose_kernels(const crc_cpu_features& cpu);
+
+/// The kernels chosen for this processor, which crc16_fold, crc32_fold and
+/// their copying forms use.
+crc_kernel crc16_chosen_kernel();
+crc_kernel crc32_chosen_kernel();
 
 /// crc16_fold and crc32_fold through the given kernel, which must be
 /// available.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 #include <limits>
 #include <new>
 #include <random>
@@ -117,7 +118,8 @@ const large_sample& sample() {
     for (std::size_t at = 0; at < made.data.size();) {
       made.cuts.push_back(at);
       std::size_t limit = std::size_t{1} << (rng() % 21);
-      at = std::min(made.data.size(), at + rng() % (limit + 1));
+      at = std::min(made.data.size(),
+                    at + static_cast<std::size_t>(rng() % (limit + 1)));
     }
     made.cuts.push_back(made.data.size());
     std::uint16_t c16 = crc16_start;
@@ -354,20 +356,53 @@ INSTANTIATE_TEST_SUITE_P(Kernels, CrcKernelTest,
 INSTANTIATE_TEST_SUITE_P(Kernels, CrcFastKernelTest,
                          testing::Values(crc_kernel::slice16,
                                          crc_kernel::pclmul,
-                                         crc_kernel::vpclmul),
+                                         crc_kernel::vpclmul,
+                                         crc_kernel::armcrc, crc_kernel::pmull),
                          kernel_name);
 
-TEST(Crc, ChosenKernelIsAvailable) {
-  EXPECT_TRUE(crc_kernel_available(crc_chosen_kernel()))
-      << crc_kernel_name(crc_chosen_kernel());
+TEST(Crc, ChosenKernelsAreAvailable) {
+  const crc_kernel crc16 = crc16_chosen_kernel();
+  const crc_kernel crc32 = crc32_chosen_kernel();
+  EXPECT_TRUE(crc_kernel_available(crc16)) << crc_kernel_name(crc16);
+  EXPECT_TRUE(crc_kernel_available(crc32)) << crc_kernel_name(crc32);
+  // The line that shows in a test log which kernels this processor got.
+  const crc_cpu_features f = crc_detect_cpu();
+  std::cout << "crc kernels: CRC-16 " << crc_kernel_name(crc16) << ", CRC-32 "
+            << crc_kernel_name(crc32) << " (pclmul " << f.pclmul << ", vpclmul "
+            << f.vpclmul << ", crc32 " << f.armcrc << ", pmull " << f.pmull
+            << ")\n";
+}
+
+TEST(Crc, ChoiceFollowsTheFeatures) {
+  using k = crc_kernel;
+  struct {
+    crc_cpu_features cpu;
+    k crc16, crc32;
+  } const cases[] = {
+      {{}, k::slice16, k::slice16},
+      {{.pclmul = true}, k::pclmul, k::pclmul},
+      {{.pclmul = true, .vpclmul = true}, k::vpclmul, k::vpclmul},
+      // A Raspberry Pi 4 (Cortex-A72 without the cryptographic extension).
+      {{.armcrc = true}, k::slice16, k::armcrc},
+      {{.armcrc = true, .pmull = true}, k::pmull, k::armcrc},
+      {{.pmull = true}, k::pmull, k::pmull},
+  };
+  for (const auto& c : cases) {
+    const crc_kernel_choice got = crc_choose_kernels(c.cpu);
+    EXPECT_EQ(crc_kernel_name(c.crc16), crc_kernel_name(got.crc16))
+        << c.cpu.pclmul << c.cpu.vpclmul << c.cpu.armcrc << c.cpu.pmull;
+    EXPECT_EQ(crc_kernel_name(c.crc32), crc_kernel_name(got.crc32))
+        << c.cpu.pclmul << c.cpu.vpclmul << c.cpu.armcrc << c.cpu.pmull;
+  }
 }
 
 TEST(Crc, Crc32MatchesZlib) {
   const large_sample& s = sample();
   std::mt19937_64 rng(4);
   for (int i = 0; i < 40; ++i) {
-    std::size_t n = rng() % ((std::size_t{1} << (rng() % 24)) + 1);
-    std::size_t at = rng() % (s.data.size() - n + 1);
+    auto n = static_cast<std::size_t>(rng() %
+                                      ((std::uint64_t{1} << (rng() % 24)) + 1));
+    auto at = static_cast<std::size_t>(rng() % (s.data.size() - n + 1));
     const std::uint8_t* p = s.data.data() + at;
     ASSERT_EQ(::crc32(0, p, static_cast<uInt>(n)), finished_crc32(p, n))
         << n << " bytes at " << at;

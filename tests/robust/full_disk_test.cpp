@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/patterned.h"
+#include "support/qx_command.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -56,8 +57,9 @@ TEST(FullDisk, FileSizeLimitOfTheRealProgram) {
     SCOPED_TRACE(c.what);
     scratch_dir dir;
     for (const auto& [name, bytes] : c.before) write_file(name, bytes);
-    run_result r = run_shell("ulimit -f " + std::to_string(c.limit_kib) +
-                             " && exec " + QX_BINARY + " " + c.args + " -sh");
+    run_result r =
+        run_shell("ulimit -f " + std::to_string(c.limit_kib) + " && exec " +
+                  qx_shell_command() + " " + c.args + " -sh");
     EXPECT_EQ(7, r.exit_code);
     ASSERT_GE(r.output.size(), c.last_lines.size());
     EXPECT_EQ(c.last_lines,

@@ -14,6 +14,7 @@
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/patterned.h"
+#include "support/qx_command.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -320,8 +321,8 @@ TEST_F(SplitRefusals, FileSizeLimitOfTheRealProgram) {
   write_file("data.bin", std::string(100000, 'd'));
   // The limit is set in a shell for qx alone; the test itself is unlimited.
   // 15 KiB a file: the first part of 20096 bytes does not fit.
-  run_result r = run_shell("ulimit -f 15 && exec " + std::string(QX_BINARY) +
-                           " data.bin -sh");
+  run_result r =
+      run_shell("ulimit -f 15 && exec " + qx_shell_command() + " data.bin -sh");
   EXPECT_EQ(7, r.exit_code);
   EXPECT_NE(std::string::npos,
             r.output.find("[QX]:15 \"data.b01\"\n[QX]:0 7\n"));

@@ -10,13 +10,16 @@
 #include <stdexcept>
 #include <thread>
 
+#include "support/qx_command.h"
+
 extern char** environ;
 
 namespace qx::testing {
 
 pid_t start_qx(const std::string& dir, std::vector<std::string> args,
                int out_fd) {
-  args.insert(args.begin(), QX_BINARY);
+  std::vector<std::string> command = qx_command();
+  args.insert(args.begin(), command.begin(), command.end());
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -31,7 +34,7 @@ pid_t start_qx(const std::string& dir, std::vector<std::string> args,
   int rc =
       ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) throw std::runtime_error("posix_spawn " QX_BINARY);
+  if (rc != 0) throw std::runtime_error("posix_spawn " + args[0]);
   return pid;
 }
 

@@ -11,6 +11,7 @@
 
 #include "control/run.h"
 #include "files/posix_file_system.h"
+#include "support/qx_command.h"
 
 extern char** environ;
 
@@ -88,7 +89,7 @@ run_result spawn(std::vector<std::string> words,
 
 run_result run_binary(const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env) {
-  std::vector<std::string> words{QX_BINARY};
+  std::vector<std::string> words = qx_command();
   words.insert(words.end(), args.begin(), args.end());
   return spawn(words, env);
 }
