@@ -11,20 +11,23 @@ trap 'rm -rf "$work"' EXIT
 export QX_G=1 TZ=UTC WINEDEBUG=-all
 export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wine-prefix}
 
-# How each build is started: the ARM builds under qemu-user, qx.exe under
-# wine, all of them in the current directory.
+# How each build is started: a cross build through the emulator its
+# toolchain file chose for the tests (qemu-user for ARM, wine for
+# qx.exe), all of them in the current directory.
 run_build() {
   local build=$1
   shift
-  case $build in
-    linux-x86_64) "$root/build/qx" "$@" ;;
-    linux-aarch64)
-      qemu-aarch64 -L /usr/aarch64-linux-gnu "$root/build-linux-aarch64/qx" "$@" ;;
-    linux-armhf)
-      qemu-arm -L /usr/arm-linux-gnueabihf "$root/build-linux-armhf/qx" "$@" ;;
-    windows) wine64 "$root/build-windows/qx.exe" "$@" ;;
-    *) echo "cross_round_trip.sh: no build $build" >&2; return 2 ;;
-  esac
+  if [[ $build == linux-x86_64 ]]; then
+    "$root/build/qx" "$@"
+    return
+  fi
+  local dir=$root/build-$build program=qx emulator
+  [[ $build == windows ]] && program=qx.exe
+  emulator=$(sed -n 's/^QX_TEST_EMULATOR:INTERNAL=//p' "$dir/CMakeCache.txt")
+  [[ -n $emulator ]] || emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "$dir/CMakeCache.txt")
+  local run
+  IFS=';' read -r -a run <<<"$emulator"
+  "${run[@]}" "$dir/$program" "$@"
 }
 
 # Two sources: one cut into parts of a size that leaves a short last part,
@@ -62,6 +65,7 @@ cut() {  # cut BUILD DIR CASE
   }
   # Only the parts and upload files are compared, not the sources.
   (cd "$dir" && rm -f radio.bin LOG.TXT)
+  [[ -n $(ls "$dir") ]] || { echo "$build: qx $words wrote nothing" >&2; return 1; }
 }
 
 status=0
