@@ -68,6 +68,10 @@ file(GLOB_RECURSE qx_test_sources CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/tests/*.cpp)
 list(REMOVE_ITEM qx_test_sources ${qx_threaded_test_sources}
      ${qx_test_support_sources})
+# The tests of one platform's file services run on that platform only.
+list(FILTER qx_test_sources EXCLUDE REGEX "${qx_other_platform_sources}")
+list(FILTER qx_threaded_test_sources EXCLUDE REGEX
+     "${qx_other_platform_sources}")
 
 # The in-process runner is built into each program on its own, told which
 # program it is in; it refuses several threads in qx_tests.

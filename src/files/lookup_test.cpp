@@ -4,7 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
 
@@ -62,7 +62,7 @@ class Lookup : public ::testing::Test {
   }
 
   scratch_dir scratch_;
-  posix_file_system files_;
+  native_file_system files_;
 };
 
 TEST_F(Lookup, FindFirstGivesTheNameAsStored) {

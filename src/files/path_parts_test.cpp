@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/scratch_dir.h"
 
 namespace qx {
@@ -106,7 +106,7 @@ TEST(NamesDirectory, BySeparatorOrByWhatIsThere) {
   ASSERT_EQ(0, ::symlink("out", "to_out"));
   ASSERT_EQ(0, ::symlink("plain.txt", "to_plain"));
   ASSERT_EQ(0, ::symlink("nowhere", "dangling"));
-  posix_file_system files;
+  native_file_system files;
   struct {
     const char* name;
     bool directory;

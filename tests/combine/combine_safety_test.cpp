@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/console_text.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
@@ -138,7 +138,7 @@ TEST_F(CombineSafety, AnOutputDirectoryMayEndInABackslash) {
 // file stays: a directory that cannot be synced keeps every part (message
 // 114), a part that cannot be erased is named (113); both end with 15.
 TEST_F(CombineSafety, FaultsAfterTheRenameAreReportedAndTheFileStays) {
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   struct {
     op failing;

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
@@ -110,7 +110,7 @@ TEST_F(HostileParts, ResultStaysInsideUnderAReducedName) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& [name, bytes] : c.parts) write_file(name, bytes);
-    posix_file_system real;
+    native_file_system real;
     faulty_file_system logged(real);
     std::vector<std::string> args{"data.b01", "-q"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -201,7 +201,7 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& [name, bytes] : c.parts) write_file(name, bytes);
-    posix_file_system real;
+    native_file_system real;
     faulty_file_system logged(real);
     run_result r = run_in_process({"data.b01", "-q"}, false, 0, &logged);
     EXPECT_EQ(c.exit_code, r.exit_code);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/console_text.h"
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
@@ -114,7 +114,7 @@ TEST_F(SplitRefusals, SourceTypedInAnotherCaseOrWithWildcards) {
 TEST_F(SplitRefusals, AFullDiskKeepsFinishedPartsAndNoHalfPart) {
   write_file("data.bin", std::string(100000, 'd'));
   write_file("data.b03", "a part that was here before");
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   files.set_write_budget(50000);
   run_result r = run_in_process({"data.bin", "-q"}, false, 0, &files);
@@ -131,7 +131,7 @@ TEST_F(SplitRefusals, AFullDiskKeepsFinishedPartsAndNoHalfPart) {
 
 TEST_F(SplitRefusals, FailedWriteNamesThePart) {
   write_file("data.bin", std::string(100000, 'd'));
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   files.fail_nth({op::write}, 3, ENOSPC);
   run_result r = run_in_process({"data.bin", "-sh"}, false, 0, &files);
@@ -145,7 +145,7 @@ TEST_F(SplitRefusals, FailedWriteNamesThePart) {
 
 TEST_F(SplitRefusals, ASourceThatCannotBeReadEndsTheRun) {
   write_file("data.bin", std::string(3'000'000, 'd'));
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   files.fail_nth({op::read}, 2);
   run_result r = run_in_process({"data.bin", "-sh"}, false, 0, &files);
@@ -172,7 +172,7 @@ TEST_F(SplitRefusals, AnInputWhoseIdentityCannotBeToldEndsTheRun) {
        "[QX]:6 \"cmd.txt\"\n[QX]:0 1\n\n"},
   };
   for (const auto& c : cases) {
-    posix_file_system real;
+    native_file_system real;
     faulty_file_system files(real);
     files.fail_nth({op::file_identity}, 1);
     run_result r = run_in_process(c.args, false, 0, &files);

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "control/run.h"
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 
 extern char** environ;
 
@@ -32,7 +32,7 @@ run_result run_in_process(const std::vector<std::string>& args, bool english,
         " threads in qx_tests: a test that splits on several threads belongs "
         "in a source named *_threads_test.cpp, which builds into "
         "qx_threaded_tests and runs under ThreadSanitizer");
-  posix_file_system real;
+  native_file_system real;
   std::vector<std::string> argv{"qx"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::ostringstream console;
