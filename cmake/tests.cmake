@@ -81,6 +81,14 @@ add_library(qx_test_support OBJECT ${qx_test_support_sources})
 target_include_directories(qx_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(qx_test_support PUBLIC qx_core GTest::gtest GTest::gmock
                                              ZLIB::ZLIB)
+# On Windows every test source sees the POSIX calls the tests set up their
+# files with first, done there Windows' way or failing for the tests that
+# are skipped there.
+if(WIN32)
+  target_compile_options(
+    qx_test_support PUBLIC -include
+                           ${PROJECT_SOURCE_DIR}/tests/support/posix_on_windows.h)
+endif()
 # End-to-end tests run the real program in a scratch folder.
 target_compile_definitions(qx_test_support
                            PUBLIC QX_BINARY="$<TARGET_FILE:qx>")
