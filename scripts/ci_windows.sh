@@ -35,4 +35,5 @@ names=$(grep -E '\*\*\*Skipped' "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\
   tr '\n' ' ')
 echo "windows: $passed tests passed under wine ($skipped skipped: ${names% })"
 
-# --- The Windows zip package (cpack -G ZIP) goes here. ---
+# --- Windows zip package: the packaging step (cpack -G ZIP in build-windows)
+# --- goes here, after the tests. ---

@@ -5,7 +5,11 @@
 #include <windows.h>
 //
 #include <conio.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
+
+#include <cstdio>
 
 #include "files/win32_text.h"
 #else
@@ -20,6 +24,11 @@ namespace qx {
 
 std::vector<std::string> start_console(int argc, char** argv) {
   SetConsoleOutputCP(CP_UTF8);
+  // The run's lines end as everywhere else, in "\n" alone (which the
+  // console shows as a line break): a program that reads the shell-mode
+  // lines, or a file the output is sent to, gets the same bytes on every
+  // system.
+  ::_setmode(::_fileno(stdout), _O_BINARY);
   int count = 0;
   LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
   if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);

@@ -34,7 +34,12 @@ class FileTime : public ::testing::Test {
     const char* tz = std::getenv("TZ");
     had_tz_ = tz != nullptr;
     if (had_tz_) old_tz_ = tz;
+#if defined(_WIN32)
+    // Windows' C library reads no zone files, only TZ's own rule.
+    bool have_zone = false;
+#else
     bool have_zone = ::access("/usr/share/zoneinfo/Europe/Berlin", R_OK) == 0;
+#endif
     ::setenv("TZ", have_zone ? "Europe/Berlin" : "CET-1CEST,M3.5.0,M10.5.0/3",
              1);
     ::tzset();

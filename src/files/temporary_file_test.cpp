@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/native_file_system.h"
+#include "support/posix_on_windows.h"
 #include "support/scratch_dir.h"
 
 namespace qx {
@@ -31,6 +32,7 @@ std::string made(file_system& files, const std::string& final_name,
 }
 
 TEST(TemporaryFile, TakesTheFirstFreeNameAndTouchesNoOther) {
+  QX_SKIP_ON_WINDOWS("symbolic links");
   scratch_dir scratch;
   native_file_system files;
   write_file("notes.$$$", "mine");

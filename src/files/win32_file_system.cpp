@@ -170,13 +170,38 @@ class win32_file final : public file {
 constexpr DWORD share_all =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// Whether one of the names along path is longer than a directory takes
+// (255 UTF-16 characters on NTFS and FAT alike).
+bool has_long_component(const std::wstring& path) {
+  constexpr std::size_t longest = 255;
+  std::size_t start = 0;
+  for (;;) {
+    std::size_t end = path.find_first_of(L"\\/", start);
+    std::size_t length =
+        (end == std::wstring::npos ? path.size() : end) - start;
+    if (length > longest) return true;
+    if (end == std::wstring::npos) return false;
+    start = end + 1;
+  }
+}
+
 HANDLE open_handle(const std::string& path, DWORD access, DWORD disposition,
                    DWORD flags) {
   std::optional<std::wstring> name = win32_path_of(path);
   if (!name) return INVALID_HANDLE_VALUE;
   HANDLE handle = CreateFileW(name->c_str(), access, share_all, nullptr,
                               disposition, flags, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) keep_error();
+  if (handle == INVALID_HANDLE_VALUE) {
+    keep_error();
+    // A name too long for its directory is called an invalid one by
+    // Windows, a missing one by wine; the callers take the length as a
+    // reason to try a shorter name.
+    DWORD error = GetLastError();
+    if ((error == ERROR_INVALID_NAME || error == ERROR_FILE_NOT_FOUND ||
+         error == ERROR_PATH_NOT_FOUND) &&
+        has_long_component(*name))
+      errno = ENAMETOOLONG;
+  }
   return handle;
 }
 

@@ -17,6 +17,7 @@
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
+#include "support/separators.h"
 
 namespace qx::testing {
 namespace {
@@ -126,7 +127,8 @@ TEST_F(CombineSafety, AnOutputDirectoryMayEndInABackslash) {
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(banner_shell +
                 "[QX]:107 \"parts/test.b01\"\n"
-                "[QX]:109 \"out/f.txt\" 15000\n"
+                "[QX]:109 \"out" QX_AFTER_BACKSLASH
+                "f.txt\" 15000\n"
                 "[QX]:0 0\n\n",
             r.output);
   EXPECT_EQ((names{"out", "parts"}), list_files());

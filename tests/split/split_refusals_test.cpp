@@ -14,6 +14,7 @@
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/patterned.h"
+#include "support/posix_on_windows.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -183,6 +184,7 @@ TEST_F(SplitRefusals, AnInputWhoseIdentityCannotBeToldEndsTheRun) {
 }
 
 TEST_F(SplitRefusals, AnOutputThatIsTheSourceOrTheTemplateIsRefused) {
+  QX_SKIP_ON_WINDOWS("hard and symbolic links");
   // Moving such an output into place would replace the file the run reads,
   // whatever name, spelling or link reaches it.
   auto lay_out = [] {
@@ -317,6 +319,7 @@ TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
 }
 
 TEST_F(SplitRefusals, FileSizeLimitOfTheRealProgram) {
+  QX_SKIP_ON_WINDOWS("a POSIX shell (ulimit -f)");
   write_file("data.bin", std::string(100000, 'd'));
   // The limit is set in a shell for qx alone; the test itself is unlimited.
   // 15 KiB a file: the first part of 20096 bytes does not fit.

@@ -70,6 +70,17 @@ inline int unsetenv(const char* name) {
 }
 
 #define QX_SKIP_ON_WINDOWS(what) GTEST_SKIP() << "needs " << what
+
+#include <windows.h>
+// Whether the tests run under wine, whose ntdll alone has this function.
+inline bool running_under_wine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll != nullptr &&
+         GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+#define QX_SKIP_UNDER_WINE(what) \
+  if (running_under_wine()) GTEST_SKIP() << "needs " << what
 #else
 #define QX_SKIP_ON_WINDOWS(what) static_cast<void>(0)
+#define QX_SKIP_UNDER_WINE(what) static_cast<void>(0)
 #endif
