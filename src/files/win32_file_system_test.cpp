@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "files/lookup.h"
+#include "files/path_parts.h"
 #include "support/console_text.h"
 #include "support/fixed_timezone.h"
 #include "support/reference_parts.h"
@@ -267,6 +268,18 @@ TEST_F(Win32Combine, AReadOnlyPartIsKeptAndNamed) {
   EXPECT_EQ((names{"data.b02", "data.bin"}), list_files());
   EXPECT_EQ(ref_.source, read_file("data.bin"));
   SetFileAttributesW(L"data.b02", FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(Win32Paths, JoinedBehindADriveAndItsFolders) {
+  EXPECT_EQ("D:demo.upl", in_directory("D:", "demo.upl"));
+  EXPECT_EQ("D:\\demo.upl", in_directory("D:\\", "demo.upl"));
+  EXPECT_EQ("D:\\out\\demo.upl", in_directory("D:\\out\\", "demo.upl"));
+  EXPECT_EQ("D:/out/demo.upl", in_directory("D:/out", "demo.upl"));
+  path_parts parts = split_path_uncut("D:\\out/sub\\Demo.Text");
+  EXPECT_EQ("D:", parts.drive);
+  EXPECT_EQ("\\out/sub\\", parts.dir);
+  EXPECT_EQ("Demo", parts.name);
+  EXPECT_EQ(".Text", parts.ext);
 }
 
 // -u takes a folder given with its drive letter and a trailing "\".

@@ -52,12 +52,13 @@ namespace {
 
 #if defined(_WIN32)
 // What a Windows program needs of the environment besides: its system
-// folder, the folder for temporary files.
+// folder, the folder for temporary files; under wine the prefix, without
+// which the child would be started in the user's own ~/.wine.
 run_result spawn(std::vector<std::string> words,
                  const std::map<std::string, std::string>& env) {
   std::vector<std::string> vars;
-  for (const char* keep :
-       {"PATH", "HOME", "TZ", "SystemRoot", "SystemDrive", "TEMP", "TMP"})
+  for (const char* keep : {"PATH", "HOME", "TZ", "SystemRoot", "SystemDrive",
+                           "TEMP", "TMP", "WINEPREFIX", "WINEDEBUG"})
     if (const char* v = std::getenv(keep))
       vars.push_back(std::string(keep) + "=" + v);
   for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
