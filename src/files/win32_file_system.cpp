@@ -248,6 +248,43 @@ std::unique_ptr<file> win32_file_system::create_new(const std::string& path) {
                              FILE_ATTRIBUTE_NORMAL));
 }
 
+namespace {
+
+// Renames over a file that is open elsewhere (with deletion shared, as this
+// program opens its parts): the old name goes at once, as on POSIX, where
+// MoveFileExW refuses. Windows 10 1809 and later do this on NTFS; on other
+// systems and file systems the call fails, and the caller keeps the error
+// MoveFileExW gave.
+bool rename_replacing_open(const std::wstring& from, const std::wstring& to) {
+  HANDLE handle =
+      CreateFileW(from.c_str(), GENERIC_WRITE | DELETE, share_all, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD full_length = GetFullPathNameW(to.c_str(), 0, nullptr, nullptr);
+  std::wstring full(full_length, L'\0');
+  full.resize(GetFullPathNameW(to.c_str(), full_length, full.data(), nullptr));
+  std::vector<unsigned char> block(sizeof(FILE_RENAME_INFO) +
+                                   full.size() * sizeof(wchar_t));
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(block.data());
+  constexpr DWORD replace_if_exists = 0x1;  // FILE_RENAME_FLAG_...
+  constexpr DWORD posix_semantics = 0x2;
+  info->Flags = replace_if_exists | posix_semantics;
+  info->RootDirectory = nullptr;
+  info->FileNameLength = static_cast<DWORD>(full.size() * sizeof(wchar_t));
+  std::copy(full.begin(), full.end(), info->FileName);
+  // FileRenameInfoEx, which older headers do not name.
+  constexpr auto rename_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22);
+  bool ok = SetFileInformationByHandle(handle, rename_ex, info,
+                                       static_cast<DWORD>(block.size()));
+  // The data is on the disk already; the flush takes the file's new entry
+  // along as far as the file system lets it.
+  if (ok) FlushFileBuffers(handle);
+  CloseHandle(handle);
+  return ok;
+}
+
+}  // namespace
+
 bool win32_file_system::rename(const std::string& from, const std::string& to) {
   std::optional<std::wstring> old_name = win32_path_of(from);
   std::optional<std::wstring> new_name = win32_path_of(to);
@@ -255,7 +292,11 @@ bool win32_file_system::rename(const std::string& from, const std::string& to) {
   if (MoveFileExW(old_name->c_str(), new_name->c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return true;
-  keep_error();
+  DWORD error = GetLastError();
+  if (error == ERROR_ACCESS_DENIED &&
+      rename_replacing_open(*old_name, *new_name))
+    return true;
+  errno = errno_of_win32_error(error);
   return false;
 }
 

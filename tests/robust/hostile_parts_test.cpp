@@ -108,8 +108,9 @@ TEST_F(HostileParts, ResultStaysInsideUnderAReducedName) {
     // The rebuilt file may take a part's name once every part is read.
     {"a part's name", two_parts("data.b02"), {}, 0, {"data.b02"}},
 #if !defined(_WIN32)
-    // Windows does not let a file that the run holds open, as it holds
-    // the first part, be replaced by a rename.
+    // On Windows only a POSIX-style rename (Windows 10 1809 and later, on
+    // NTFS; not wine) replaces a file the run holds open, as it holds the
+    // first part; elsewhere the rename fails and the parts stay.
     {"the first part's name", two_parts("DATA.B01"), {}, 0, {"data.b01"}},
 #endif
   };
