@@ -297,6 +297,42 @@ TEST_F(Win32Combine, UploadNameWithADriveLetter) {
   EXPECT_EQ(ref_.source, read_file("out/data.bin"));
 }
 
+// A part set in a folder whose absolute name passes MAX_PATH is rebuilt
+// there (-u); the command line gives it relative, in the 279 characters
+// that a value takes.
+TEST_F(Win32Combine, PartsInAFolderBeyondMaxPath) {
+  win32_file_system files;
+  std::string dir;
+  for (int i = 0; i < 4; ++i) {
+    dir += std::string(56, static_cast<char>('a' + i)) + "\\";
+    ASSERT_TRUE(std::filesystem::create_directory(
+        L"\\\\?\\" + std::filesystem::absolute(dir).wstring()));
+  }
+  for (int k = 1; k <= 5; ++k) {
+    std::unique_ptr<file> f = files.create_new(dir + part(k));
+    ASSERT_TRUE(f);
+    const std::string bytes = ref_.new_style(k);
+    ASSERT_TRUE(f->write(bytes.data(), bytes.size()));
+    ASSERT_TRUE(f->close());
+  }
+  const std::string first = dir + part(1);
+  ASSERT_LE(first.size(), 279u);
+  ASSERT_GT((here() + first).size(), 260u);
+  run_result r = run_in_process({first, "-u", dir, "-q"}, false, 0);
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  auto entries = files.list_directory(dir);
+  ASSERT_TRUE(entries);
+  ASSERT_EQ(1u, entries->size());
+  EXPECT_EQ("data.bin", (*entries)[0].name);
+  std::unique_ptr<file> rebuilt = files.open_read(dir + "data.bin");
+  ASSERT_TRUE(rebuilt);
+  std::string back(ref_.source.size() + 1, '\0');
+  EXPECT_EQ(static_cast<std::int64_t>(ref_.source.size()),
+            rebuilt->read_at(0, back.data(), back.size()));
+  back.resize(ref_.source.size());
+  EXPECT_TRUE(back == ref_.source);
+}
+
 // The real program reads its command line as UTF-16: a name with umlauts,
 // typed as UTF-8 here, reaches the file of those characters, and is shown
 // in UTF-8.

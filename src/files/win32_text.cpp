@@ -37,8 +37,9 @@ std::optional<std::wstring> win32_path_of(const std::string& path) {
   // Below this length every call takes the name as it is (CreateDirectoryW
   // has the lowest limit, MAX_PATH less 12 for an 8.3 name).
   constexpr std::size_t short_enough = MAX_PATH - 12;
-  if (!wide || wide->size() < short_enough || wide->starts_with(L"\\\\?\\"))
-    return wide;
+  if (!wide || wide->empty() || wide->starts_with(L"\\\\?\\")) return wide;
+  // What counts is the length of the name made absolute: a short relative
+  // name in a deep current directory is a long one.
   DWORD length = GetFullPathNameW(wide->c_str(), 0, nullptr, nullptr);
   if (length == 0) {
     errno = errno_of_win32_error(GetLastError());
@@ -47,6 +48,7 @@ std::optional<std::wstring> win32_path_of(const std::string& path) {
   std::wstring full(length, L'\0');
   length = GetFullPathNameW(wide->c_str(), length, full.data(), nullptr);
   full.resize(length);
+  if (full.size() < short_enough) return wide;
   if (full.starts_with(L"\\\\.\\")) return full;  // a device stays as it is
   if (full.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + full.substr(2);
   return L"\\\\?\\" + full;
