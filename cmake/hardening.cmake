@@ -3,7 +3,12 @@
 # which needs an optimized build), and relocations resolved at start and
 # then made read-only (RELRO with BIND_NOW). The sanitizer builds keep
 # their own checks of these functions instead.
-if(NOT QX_SANITIZE AND NOT QX_SANITIZE_THREADS)
+# Windows has neither: qx.exe is built relocatable at any base address with
+# a non-executable stack and heap (ASLR and DEP), as Windows' own programs.
+if(WIN32)
+  target_link_options(qx PRIVATE LINKER:--dynamicbase LINKER:--nxcompat
+                      LINKER:--high-entropy-va)
+elseif(NOT QX_SANITIZE AND NOT QX_SANITIZE_THREADS)
   # One $<CONFIG:...> per name: a list in one needs CMake 3.19.
   set(qx_optimized
       $<OR:$<CONFIG:Release>,$<CONFIG:RelWithDebInfo>,$<CONFIG:MinSizeRel>>)

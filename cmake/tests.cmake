@@ -68,6 +68,10 @@ file(GLOB_RECURSE qx_test_sources CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/tests/*.cpp)
 list(REMOVE_ITEM qx_test_sources ${qx_threaded_test_sources}
      ${qx_test_support_sources})
+# The tests of one platform's file services run on that platform only.
+list(FILTER qx_test_sources EXCLUDE REGEX "${qx_other_platform_sources}")
+list(FILTER qx_threaded_test_sources EXCLUDE REGEX
+     "${qx_other_platform_sources}")
 
 # The in-process runner is built into each program on its own, told which
 # program it is in; it refuses several threads in qx_tests.
@@ -77,6 +81,14 @@ add_library(qx_test_support OBJECT ${qx_test_support_sources})
 target_include_directories(qx_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(qx_test_support PUBLIC qx_core GTest::gtest GTest::gmock
                                              ZLIB::ZLIB)
+# On Windows every test source sees the POSIX calls the tests set up their
+# files with first, done there Windows' way or failing for the tests that
+# are skipped there.
+if(WIN32)
+  target_compile_options(
+    qx_test_support PUBLIC -include
+                           ${PROJECT_SOURCE_DIR}/tests/support/posix_on_windows.h)
+endif()
 # End-to-end tests run the real program in a scratch folder.
 # A cross build for Linux runs qx through the same emulator as the test
 # programs (the command line qemu-user gets, words separated by blanks).

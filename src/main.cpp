@@ -1,25 +1,28 @@
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "control/command_line.h"
 #include "control/run.h"
-#include "files/posix_file_system.h"
+#include "files/console_start.h"
+#include "files/native_file_system.h"
 
 int main(int argc, char** argv) {
-  // A file size limit makes writes fail with EFBIG, which the run reports
-  // like a full disk, instead of killing the process mid-file.
-  std::signal(SIGXFSZ, SIG_IGN);
-  // Errors of the console output are not looked at: a reader that has gone
-  // (a closed pipe) must not end the run halfway. The run goes on without
-  // its console and ends with its own exit code.
-  std::signal(SIGPIPE, SIG_IGN);
+  std::vector<std::string> args = qx::start_console(argc, argv);
   std::ios::sync_with_stdio(false);
-  std::vector<std::string> args(argv, argv + argc);
-  qx::posix_file_system files;
-  int code = qx::run_qx(args, std::getenv("QX_G") != nullptr, files, std::cout,
-                        qx::system_clock_now, qx::split_threads_here());
+  bool qx_g = std::getenv("QX_G") != nullptr;
+  qx::native_file_system files;
+  int code = qx::run_qx(args, qx_g, files, std::cout, qx::system_clock_now,
+                        qx::split_threads_here());
+  const qx::settings s = qx::read_command_line(args, qx_g).settings;
+  if (qx::waits_for_key(qx::look_at_console(), s.has(qx::OPT_SHELL))) {
+    // Outside the numbered messages: the window's last words, not the run's.
+    std::cout << (s.lang_german ? "Fenster schliessen mit einer Taste ..."
+                                : "Press a key to close this window ...")
+              << std::endl;
+    qx::wait_for_key();
+  }
   std::cout.flush();
   return code;
 }

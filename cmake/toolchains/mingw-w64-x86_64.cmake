@@ -33,6 +33,10 @@ set(CMAKE_CXX_FLAGS_INIT "-Wa,-muse-unaligned-vector-move")
 # about a missing 32-bit wine).
 find_program(QX_WINE64 NAMES wine64 PATHS /usr/lib/wine NO_DEFAULT_PATH)
 find_program(QX_WINE64 NAMES wine64 wine)
+# Quiet, and with a wine prefix of the build's own, made at the first run,
+# so that a build never touches the user's ~/.wine.
 if(QX_WINE64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QX_WINE64})
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      /usr/bin/env WINEDEBUG=-all WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+      ${QX_WINE64})
 endif()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/separators.h"
+
 namespace qx {
 namespace {
 
@@ -17,9 +19,9 @@ TEST(TargetName, ReducedNamePlacedByUploadName) {
       {"../../etc/passwd", "", false, "passwd"},
       {"..", "", false, "parts"},
       {"demo.txt", "out/", true, "out/demo.txt"},
-      // A trailing "\" is written "/" on this system.
-      {"demo.txt", "c:\\up\\", true, "c:\\up/demo.txt"},
-      {"demo.txt", "out\\", true, "out/demo.txt"},
+      // A trailing "\" is written "/" where it is no separator.
+      {"demo.txt", "c:\\up\\", true, "c:\\up" QX_AFTER_BACKSLASH "demo.txt"},
+      {"demo.txt", "out\\", true, "out" QX_AFTER_BACKSLASH "demo.txt"},
       // A directory that is there needs no separator.
       {"demo.txt", "out", true, "out/demo.txt"},
       {"demo.txt", "../files", true, "../files/demo.txt"},

@@ -1,10 +1,7 @@
 #include "control/run.h"
 
-#include <sched.h>
-
 #include <algorithm>
 #include <chrono>
-#include <thread>
 
 #include "combine/combine_parts.h"
 #include "control/command_line.h"
@@ -12,6 +9,7 @@
 #include "files/ascii.h"
 #include "files/names.h"
 #include "files/path_parts.h"
+#include "files/processor_count.h"
 #include "format/part_file.h"
 #include "split/split_file.h"
 #include "split/split_plan.h"
@@ -59,14 +57,7 @@ std::int64_t system_clock_now() {
 
 unsigned split_threads_here() {
   constexpr unsigned enough = 4;
-  unsigned cores = std::thread::hardware_concurrency();
-#if defined(__linux__)
-  // The cores this process may run on, where it is held to fewer.
-  cpu_set_t allowed;
-  if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
-    cores = static_cast<unsigned>(CPU_COUNT(&allowed));
-#endif
-  return std::clamp(cores, 1u, enough);
+  return std::clamp(usable_processors(), 1u, enough);
 }
 
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,

@@ -66,7 +66,8 @@ struct directory_entry {
 };
 
 /// The file services the program takes from the platform. Abstract so that
-/// tests can make any operation fail; posix_file_system is the real one.
+/// tests can make any operation fail; native_file_system (the POSIX or the
+/// Win32 one) is the real one.
 class file_system {
  public:
   virtual ~file_system() = default;

@@ -92,8 +92,12 @@ std::uint32_t packed_from_timestamp_text(std::string_view text,
 std::uint32_t dos_time_from_unix(std::int64_t seconds) {
   std::time_t moment = static_cast<std::time_t>(seconds);
   std::tm local;
-  if (::localtime_r(&moment, &local) == nullptr)
-    return seconds < 0 ? earliest : latest;
+#if defined(_WIN32)
+  bool converted = ::localtime_s(&local, &moment) == 0;
+#else
+  bool converted = ::localtime_r(&moment, &local) != nullptr;
+#endif
+  if (!converted) return seconds < 0 ? earliest : latest;
   int year = local.tm_year + 1900;
   if (year < 1980) return earliest;
   if (year > 2107) return latest;

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/scratch_dir.h"
 
@@ -34,7 +34,12 @@ class FileTime : public ::testing::Test {
     const char* tz = std::getenv("TZ");
     had_tz_ = tz != nullptr;
     if (had_tz_) old_tz_ = tz;
+#if defined(_WIN32)
+    // Windows' C library reads no zone files, only TZ's own rule.
+    bool have_zone = false;
+#else
     bool have_zone = ::access("/usr/share/zoneinfo/Europe/Berlin", R_OK) == 0;
+#endif
     ::setenv("TZ", have_zone ? "Europe/Berlin" : "CET-1CEST,M3.5.0,M10.5.0/3",
              1);
     ::tzset();
@@ -154,7 +159,7 @@ TEST_F(FileTime, MomentOfAPackedTimeThatNamesARealDate) {
 TEST_F(FileTime, GetReadsTheTimeOfAFile) {
   scratch_dir scratch;
   write_file("a.txt", "data");
-  posix_file_system files;
+  native_file_system files;
   struct row {
     std::int64_t mtime;
     const char* text;
@@ -178,7 +183,7 @@ TEST_F(FileTime, GetReadsTheTimeOfAFile) {
 TEST_F(FileTime, GetLeavesTextAndValueOnFailure) {
   scratch_dir scratch;
   write_file("a.txt", "data");
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   std::string text = "untouched";
   std::uint32_t packed = 7;
@@ -209,7 +214,7 @@ filetime_result set_filetime_of(file_system& files, const std::string& path,
 TEST_F(FileTime, SetGivesTheFileTheTimeOfTextOrValue) {
   scratch_dir scratch;
   write_file("a.txt", "contents");
-  posix_file_system files;
+  native_file_system files;
   struct row {
     std::uint32_t packed;
     std::string_view text;
@@ -238,7 +243,7 @@ TEST_F(FileTime, SetGivesTheFileTheTimeOfTextOrValue) {
 TEST_F(FileTime, SetKeepsTheTimeForAValueThatNamesNoDate) {
   scratch_dir scratch;
   write_file("a.txt", "contents");
-  posix_file_system files;
+  native_file_system files;
   const std::string_view texts[] = {"", "20001310140736", "20000230000000",
                                     "2000"};
   for (std::string_view text : texts) {
@@ -251,7 +256,7 @@ TEST_F(FileTime, SetKeepsTheTimeForAValueThatNamesNoDate) {
 TEST_F(FileTime, SetReportsAFailure) {
   scratch_dir scratch;
   write_file("a.txt", "contents");
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   files.fail_nth({op::set_modification_time}, 1);
   EXPECT_EQ(filetime_result::failed,

@@ -72,13 +72,20 @@ std::optional<std::string> find_first(file_system& files,
   std::string name = parts.name + parts.ext;
   if (name.empty()) return std::nullopt;
   bool wild = has_wildcards(name);
+#if !defined(_WIN32)
+  // Where names differ by case, one typed as stored is the one meant. On
+  // Windows, whose names do not, the directory is asked for the name as
+  // stored.
   if (!wild && files.kind(dir + name) == entry_kind::regular) return name;
+#endif
   return first_match(files, dir, name, wild);
 }
 
 std::optional<std::string> find_existing(file_system& files,
                                          const std::string& path) {
+#if !defined(_WIN32)
   if (files.kind(path) == entry_kind::regular) return path;
+#endif
   path_parts parts = split_path_uncut(path);
   std::string dir = parts.drive + parts.dir;
   std::string name = parts.name + parts.ext;

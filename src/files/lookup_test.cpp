@@ -4,8 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/faulty_file_system.h"
+#include "support/posix_on_windows.h"
 #include "support/scratch_dir.h"
 
 namespace qx {
@@ -52,6 +53,7 @@ TEST(NameMatches, GlobOverTheWholeNameInEitherCase) {
 class Lookup : public ::testing::Test {
  protected:
   void SetUp() override {
+    QX_SKIP_ON_WINDOWS("names that differ only by case, and symbolic links");
     ASSERT_EQ(0, ::mkdir("sub", 0777));
     ASSERT_EQ(0, ::mkdir("DOC.B01", 0777));
     for (const char* name : {"notes.TXT", "Notes.txt", ".hidden.txt", "zeta",
@@ -62,7 +64,7 @@ class Lookup : public ::testing::Test {
   }
 
   scratch_dir scratch_;
-  posix_file_system files_;
+  native_file_system files_;
 };
 
 TEST_F(Lookup, FindFirstGivesTheNameAsStored) {

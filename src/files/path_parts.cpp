@@ -67,6 +67,11 @@ std::string in_directory(std::string_view dir, std::string_view name) {
 #if !defined(_WIN32)
   if (!path.empty() && path.back() == '\\') path.back() = '/';
 #endif
+#if defined(_WIN32)
+  // A drive alone ("D:") names the folder that drive is in; a name joins
+  // it without a separator, which would make it the drive's root.
+  if (path.size() == 2 && path[1] == ':') return path += name;
+#endif
   if (!path.empty() && !ends_in_separator(path)) path += '/';
   path += name;
   return path;

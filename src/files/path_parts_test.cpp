@@ -6,8 +6,10 @@
 
 #include <string>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
+#include "support/posix_on_windows.h"
 #include "support/scratch_dir.h"
+#include "support/separators.h"
 
 namespace qx {
 namespace {
@@ -88,9 +90,9 @@ TEST(InDirectory, JoinsWithOneSeparator) {
       {"out/", "demo.upl", "out/demo.upl"},
       {"out", "demo.upl", "out/demo.upl"},
       {"../files", "data.bin", "../files/data.bin"},
-      // A trailing "\" is written "/" on this system.
-      {"out\\", "demo.u01", "out/demo.u01"},
-      {"c:\\up\\", "demo.upl", "c:\\up/demo.upl"},
+      // A trailing "\" is written "/" where it is no separator.
+      {"out\\", "demo.u01", "out" QX_AFTER_BACKSLASH "demo.u01"},
+      {"c:\\up\\", "demo.upl", "c:\\up" QX_AFTER_BACKSLASH "demo.upl"},
       {"/", "demo.upl", "/demo.upl"},
   };
   for (const auto& c : cases)
@@ -100,13 +102,14 @@ TEST(InDirectory, JoinsWithOneSeparator) {
 // What a -u value names is asked of the file system, links followed, when
 // its text does not already end in a separator.
 TEST(NamesDirectory, BySeparatorOrByWhatIsThere) {
+  QX_SKIP_ON_WINDOWS("symbolic links");
   testing::scratch_dir scratch;
   ASSERT_EQ(0, ::mkdir("out", 0755));
   testing::write_file("plain.txt", "x");
   ASSERT_EQ(0, ::symlink("out", "to_out"));
   ASSERT_EQ(0, ::symlink("plain.txt", "to_plain"));
   ASSERT_EQ(0, ::symlink("nowhere", "dangling"));
-  posix_file_system files;
+  native_file_system files;
   struct {
     const char* name;
     bool directory;

@@ -4,6 +4,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#if defined(_WIN32)
+#include <malloc.h>
+#endif
 
 namespace qx {
 namespace {
@@ -14,8 +17,9 @@ constexpr std::size_t page_size = 4096;
 // speed when source and destination are not aligned alike, as a part's
 // data almost never is behind a header of its own length.
 // (ThreadSanitizer cannot run the clone resolver, which the loader calls
-// before the sanitizer is set up.)
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+// before the sanitizer is set up, and Windows' executables have no
+// resolver of the kind at all.)
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__) && !defined(_WIN32)
 __attribute__((target_clones("avx2", "default")))
 #endif
 void copy_bytes(std::uint8_t* dest, const std::uint8_t* src, std::size_t n) {
@@ -31,15 +35,32 @@ void copy_bytes(std::uint8_t* dest, const std::uint8_t* src, std::size_t n) {
 
 }  // namespace
 
+namespace {
+
+// Windows' C library has no aligned_alloc; its own pair frees what it
+// allocates.
+void* allocate_pages(std::size_t size) {
+  std::size_t rounded = (size + page_size - 1) / page_size * page_size;
+#if defined(_WIN32)
+  return ::_aligned_malloc(rounded, page_size);
+#else
+  return std::aligned_alloc(page_size, rounded);
+#endif
+}
+
+}  // namespace
+
 page_buffer::page_buffer(std::size_t size)
-    : data_(static_cast<std::uint8_t*>(std::aligned_alloc(
-          page_size, (size + page_size - 1) / page_size * page_size))),
-      size_(size) {
+    : data_(static_cast<std::uint8_t*>(allocate_pages(size))), size_(size) {
   if (!data_) throw std::bad_alloc();
 }
 
 void page_buffer::release::operator()(std::uint8_t* p) const {
+#if defined(_WIN32)
+  ::_aligned_free(p);
+#else
   std::free(p);
+#endif
 }
 
 bool input_stream::refill() {

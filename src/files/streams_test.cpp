@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/scratch_dir.h"
 
 namespace qx {
@@ -22,7 +22,7 @@ std::string pattern(std::size_t n) {
 
 TEST(OutputStream, BlocksOfAnySizeAndLatePatches) {
   scratch_dir dir;
-  posix_file_system files;
+  native_file_system files;
   const std::string bytes = pattern(300000);
   // Pieces that straddle the 4096-byte buffer in every way.
   const std::size_t cuts[] = {0, 1, 17, 4095, 4096, 4097, 8200, 100000, 300000};
@@ -48,7 +48,7 @@ TEST(OutputStream, BlocksOfAnySizeAndLatePatches) {
 
 TEST(InputStream, BytesBlocksAndSeeks) {
   scratch_dir dir;
-  posix_file_system files;
+  native_file_system files;
   const std::string bytes = pattern(20000);
   write_file("in", bytes);
   std::unique_ptr<file> f = files.open_read("in");

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
+#include "support/posix_on_windows.h"
 #include "support/scratch_dir.h"
 
 namespace qx {
@@ -31,8 +32,9 @@ std::string made(file_system& files, const std::string& final_name,
 }
 
 TEST(TemporaryFile, TakesTheFirstFreeNameAndTouchesNoOther) {
+  QX_SKIP_ON_WINDOWS("symbolic links");
   scratch_dir scratch;
-  posix_file_system files;
+  native_file_system files;
   write_file("notes.$$$", "mine");
   write_file("notes.$$$.qx~0", "also mine");
   ASSERT_EQ(0, ::symlink("elsewhere", "notes.$$$.qx~1"));
@@ -51,7 +53,7 @@ TEST(TemporaryFile, TakesTheFirstFreeNameAndTouchesNoOther) {
 // the suffix would make it too long, a short name beside it is taken.
 TEST(TemporaryFile, LongNamesGetAShortNameInTheirDirectory) {
   scratch_dir scratch;
-  posix_file_system files;
+  native_file_system files;
   ASSERT_EQ(0, ::mkdir("out", 0777));
   const long name_max = ::pathconf(".", _PC_NAME_MAX);
   ASSERT_GE(name_max, 14);
@@ -63,7 +65,7 @@ TEST(TemporaryFile, LongNamesGetAShortNameInTheirDirectory) {
 
 TEST(TemporaryFile, FailsNamingWhatItTried) {
   scratch_dir scratch;
-  posix_file_system files;
+  native_file_system files;
   EXPECT_EQ("failed: missing/demo.$xt",
             made(files, "missing/demo.txt", "missing/demo.$xt"));
   EXPECT_EQ("failed: missing/demo.txt.qx~0", made(files, "missing/demo.txt"));

@@ -446,6 +446,11 @@ TEST(Crc, Crc32CombineMatchesZlib) {
       // Behind zero bytes only the CRC of nothing, 0, can follow; zlib up
       // to 1.2.11 answers a for any b there, later versions a ^ b.
       if (length == 0) b = 0;
+      // zlib takes the length as a z_off_t, a long: on Windows 32 bits, too
+      // few for the lengths beyond it, which zlib cannot be asked there.
+      if (length >
+          static_cast<std::uint64_t>(std::numeric_limits<z_off_t>::max()))
+        continue;
       EXPECT_EQ(::crc32_combine(a, b, static_cast<z_off_t>(length)),
                 crc32_combine(a, b, length))
           << std::hex << a << " " << b << " " << std::dec << length;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/console_text.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
@@ -23,7 +23,7 @@ class CombineFaults : public ::testing::Test {
  protected:
   fixed_timezone tz_{"UTC0"};
   scratch_dir dir_;
-  posix_file_system real_;
+  native_file_system real_;
   faulty_file_system files_{real_};
   reference_set ref_{std::string(100000, 'q'), 20000, "data.bin",
                      "20000310120000", 0x286A6000};

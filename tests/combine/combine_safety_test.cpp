@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/console_text.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
@@ -17,6 +17,7 @@
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
+#include "support/separators.h"
 
 namespace qx::testing {
 namespace {
@@ -126,7 +127,8 @@ TEST_F(CombineSafety, AnOutputDirectoryMayEndInABackslash) {
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ(banner_shell +
                 "[QX]:107 \"parts/test.b01\"\n"
-                "[QX]:109 \"out/f.txt\" 15000\n"
+                "[QX]:109 \"out" QX_AFTER_BACKSLASH
+                "f.txt\" 15000\n"
                 "[QX]:0 0\n\n",
             r.output);
   EXPECT_EQ((names{"out", "parts"}), list_files());
@@ -138,7 +140,7 @@ TEST_F(CombineSafety, AnOutputDirectoryMayEndInABackslash) {
 // file stays: a directory that cannot be synced keeps every part (message
 // 114), a part that cannot be erased is named (113); both end with 15.
 TEST_F(CombineSafety, FaultsAfterTheRenameAreReportedAndTheFileStays) {
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   struct {
     op failing;

@@ -11,6 +11,7 @@
 #include "support/console_text.h"
 #include "support/fixed_timezone.h"
 #include "support/patterned.h"
+#include "support/posix_on_windows.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -346,6 +347,7 @@ TEST_F(Combine, UploadNameSameDirAndNoDate) {
 // A -u value naming a directory that is there, through a link or not,
 // rebuilds the file inside it under the name its header carries.
 TEST_F(Combine, UploadNameIsADirectoryThatIsThere) {
+  QX_SKIP_ON_WINDOWS("symbolic links");
   reference_set ref{patterned(100000, 7), 20000, "data.bin", "20000310120000",
                     0x286A6000};
   ASSERT_EQ(0, ::mkdir("files", 0755));
@@ -451,6 +453,9 @@ TEST_F(Combine, ExistingTargetIsReplaced) {
 }
 
 TEST_F(Combine, FindsPartsInEitherCase) {
+  QX_SKIP_UNDER_WINE(
+      "a rename that changes only the case of a name, which wine reports "
+      "done and leaves the stored name as it was");
   reference_set ref = five_parts();
   for (int k = 1; k <= 5; ++k) {
     char upper[32];

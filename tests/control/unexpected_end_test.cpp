@@ -5,7 +5,7 @@
 #include <streambuf>
 
 #include "control/run.h"
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 
 namespace qx {
 namespace {
@@ -23,7 +23,7 @@ TEST(UnexpectedEnd, ExceptionEndsTheRunWithCodeFour) {
   exhausted_buffer buffer;
   std::ostream console(&buffer);
   console.exceptions(std::ios::badbit);
-  posix_file_system files;
+  native_file_system files;
   int code = run_qx({"qx"}, false, files, console, [] { return 0; });
   EXPECT_EQ(4, code);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/console_text.h"
+#include "support/posix_on_windows.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
 
@@ -91,6 +92,8 @@ TEST(UsageRun, RealProgram) {
 }
 
 TEST(UsageRun, EnvironmentNameIsUpperCase) {
+  QX_SKIP_ON_WINDOWS(
+      "environment names that differ by case (Windows takes qx_g for QX_G)");
   testing::scratch_dir dir;
   testing::run_result got = testing::run_binary({}, {{"qx_g", ""}});
   EXPECT_EQ(banner_de + usage_de, got.output);

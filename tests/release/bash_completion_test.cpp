@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support/posix_on_windows.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
 
@@ -10,6 +11,7 @@ namespace qx {
 namespace {
 
 TEST(BashCompletion, ParsesCleanly) {
+  QX_SKIP_ON_WINDOWS("bash");
   testing::run_result got =
       testing::run_shell("bash -n '" QX_BASH_COMPLETION "' 2>&1");
   EXPECT_EQ("", got.output);
@@ -56,6 +58,7 @@ std::string shell_words(const std::vector<std::string>& words) {
 }
 
 TEST(BashCompletion, OffersWhatTheWordCanBe) {
+  QX_SKIP_ON_WINDOWS("bash");
   testing::scratch_dir dir;
   // The files to complete live in box/, beside the script that asks.
   for (const char* name :

@@ -131,7 +131,13 @@ TEST(HelpVersion, RealProgram) {
 // A file of that name, or one that "-?" matches as a DOS pattern, is not
 // split when the word stands alone.
 TEST(HelpVersion, FileNamedHelpIsNotSplit) {
-  for (const char* word : {"--help", "-h", "-?"}) {
+#if defined(_WIN32)
+  // "?" is no character of a Windows file name.
+  const char* const words[] = {"--help", "-h"};
+#else
+  const char* const words[] = {"--help", "-h", "-?"};
+#endif
+  for (const char* word : words) {
     SCOPED_TRACE(word);
     testing::scratch_dir dir;
     testing::write_file(word, std::string(30000, 'x'));

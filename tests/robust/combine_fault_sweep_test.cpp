@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
@@ -76,7 +76,7 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
  protected:
   fixed_timezone tz_{"UTC0"};
   scratch_dir dir_;
-  posix_file_system real_;
+  native_file_system real_;
   faulty_file_system files_{real_};
   reference_set ref_{patterned(GetParam().size, 5),
                      static_cast<std::int32_t>((GetParam().size + 2) / 3),

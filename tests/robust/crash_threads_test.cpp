@@ -4,6 +4,13 @@
 // splits of 255 parts are written by several threads, so that these trials
 // also run with the program built for ThreadSanitizer.
 #include <gtest/gtest.h>
+
+#if defined(_WIN32)
+TEST(Crash, KillTrials) {
+  GTEST_SKIP() << "needs POSIX signals (SIGKILL at a chosen moment) and "
+                  "64 MiB splits, which wine runs far too slowly";
+}
+#else
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -175,3 +182,4 @@ TEST_F(Crash, KilledSplitLeavesTheSourceAndOnlyWholeParts) {
 
 }  // namespace
 }  // namespace qx::testing
+#endif

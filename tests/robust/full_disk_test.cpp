@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/patterned.h"
+#include "support/posix_on_windows.h"
 #include "support/qx_command.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
@@ -19,6 +20,7 @@ namespace {
 using names = std::vector<std::string>;
 
 TEST(FullDisk, FileSizeLimitOfTheRealProgram) {
+  QX_SKIP_ON_WINDOWS("a POSIX shell (ulimit -f)");
   const std::string source = patterned(30000, 17);
   reference_set ref{source, 10000, "data.bin", "20000310120000", 0x286A6000};
   struct {

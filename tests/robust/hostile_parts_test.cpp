@@ -10,9 +10,10 @@
 #include <utility>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/faulty_file_system.h"
 #include "support/patterned.h"
+#include "support/posix_on_windows.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -45,7 +46,8 @@ names tree() {
   names found;
   for (const auto& e : std::filesystem::recursive_directory_iterator("."))
     if (!e.is_directory())
-      found.push_back(std::filesystem::relative(e.path(), ".").string());
+      found.push_back(
+          std::filesystem::relative(e.path(), ".").generic_string());
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -79,38 +81,43 @@ TEST_F(HostileParts, ResultStaysInsideUnderAReducedName) {
     int exit_code;
     names after;  // everything below the working directory
   } cases[] = {
-      {"parent", two_parts("../x"), {}, 0, {"x"}},
-      {"parent in -u", two_parts("../../x"), {"-u", "out/"}, 0, {"out/x"}},
-      {"absolute", two_parts("/etc/passwd"), {}, 0, {"passwd"}},
-      {"absolute in -u",
-       two_parts("/etc/passwd"),
-       {"-u", "out/"},
-       0,
-       {"out/passwd"}},
-      {"dos path",
-       two_parts("c:\\..\\..\\autoexec.bat"),
-       {},
-       0,
-       {"autoexec.bat"}},
-      {"sub-directories", two_parts("a/b/c"), {}, 0, {"c"}},
-      {"control characters",
-       two_parts("\x01\x1b[2J\x7f.\x07\x08"),
-       {},
-       0,
-       {"___2j_.__"}},
-      {"bytes 0x80-0xFF", two_parts(high_bytes), {}, 0, {"____.__"}},
-      // The name line is cut to 279 characters, the extension with it.
-      {"300 characters", two_parts(long_name), {}, 0, {"nnnnnnnn"}},
-      // The name of a directory: the rename fails and the parts stay.
-      {"a directory", two_parts("out"), {}, 7, {"data.b01", "data.b02"}},
-      // The rebuilt file may take a part's name once every part is read.
-      {"a part's name", two_parts("data.b02"), {}, 0, {"data.b02"}},
-      {"the first part's name", two_parts("DATA.B01"), {}, 0, {"data.b01"}},
+    {"parent", two_parts("../x"), {}, 0, {"x"}},
+    {"parent in -u", two_parts("../../x"), {"-u", "out/"}, 0, {"out/x"}},
+    {"absolute", two_parts("/etc/passwd"), {}, 0, {"passwd"}},
+    {"absolute in -u",
+     two_parts("/etc/passwd"),
+     {"-u", "out/"},
+     0,
+     {"out/passwd"}},
+    {"dos path",
+     two_parts("c:\\..\\..\\autoexec.bat"),
+     {},
+     0,
+     {"autoexec.bat"}},
+    {"sub-directories", two_parts("a/b/c"), {}, 0, {"c"}},
+    {"control characters",
+     two_parts("\x01\x1b[2J\x7f.\x07\x08"),
+     {},
+     0,
+     {"___2j_.__"}},
+    {"bytes 0x80-0xFF", two_parts(high_bytes), {}, 0, {"____.__"}},
+    // The name line is cut to 279 characters, the extension with it.
+    {"300 characters", two_parts(long_name), {}, 0, {"nnnnnnnn"}},
+    // The name of a directory: the rename fails and the parts stay.
+    {"a directory", two_parts("out"), {}, 7, {"data.b01", "data.b02"}},
+    // The rebuilt file may take a part's name once every part is read.
+    {"a part's name", two_parts("data.b02"), {}, 0, {"data.b02"}},
+#if !defined(_WIN32)
+    // On Windows only a POSIX-style rename (Windows 10 1809 and later, on
+    // NTFS; not wine) replaces a file the run holds open, as it holds the
+    // first part; elsewhere the rename fails and the parts stay.
+    {"the first part's name", two_parts("DATA.B01"), {}, 0, {"data.b01"}},
+#endif
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& [name, bytes] : c.parts) write_file(name, bytes);
-    posix_file_system real;
+    native_file_system real;
     faulty_file_system logged(real);
     std::vector<std::string> args{"data.b01", "-q"};
     args.insert(args.end(), c.options.begin(), c.options.end());
@@ -201,7 +208,7 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (const auto& [name, bytes] : c.parts) write_file(name, bytes);
-    posix_file_system real;
+    native_file_system real;
     faulty_file_system logged(real);
     run_result r = run_in_process({"data.b01", "-q"}, false, 0, &logged);
     EXPECT_EQ(c.exit_code, r.exit_code);
@@ -219,6 +226,7 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
 // A link under the temporary name stays as it is, and is neither followed
 // nor removed; a link under the target name is replaced, not followed.
 TEST_F(HostileParts, LinksUnderTheTemporaryAndTargetNamesAreNotFollowed) {
+  QX_SKIP_ON_WINDOWS("symbolic links");
   for (const auto& [name, bytes] : two_parts("data.bin"))
     write_file(name, bytes);
   ASSERT_EQ(0, ::symlink("../x", "data.$in"));

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
@@ -51,7 +51,7 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
  protected:
   fixed_timezone tz_{"UTC0"};
   scratch_dir dir_;
-  posix_file_system real_;
+  native_file_system real_;
   faulty_file_system files_{real_};
   const std::string source_ = patterned(GetParam().size, 99);
   const std::int32_t split_size_ =

@@ -33,7 +33,7 @@ class shrinking_source final : public forwarding_file_system {
     using forwarding_file::forwarding_file;
     std::int64_t size() override { return forwarding_file::size() + 6000; }
   };
-  posix_file_system real_;
+  native_file_system real_;
 };
 
 TEST(SplitShrinkingSource, EndsWithMessage5AndNoPartOfTheMissingTail) {

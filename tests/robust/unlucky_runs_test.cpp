@@ -22,6 +22,7 @@
 #include "support/child_process.h"
 #include "support/fixed_timezone.h"
 #include "support/patterned.h"
+#include "support/posix_on_windows.h"
 #include "support/reference_parts.h"
 #include "support/scratch_dir.h"
 
@@ -99,6 +100,7 @@ std::string big_part(int k) {
 // A FIFO or a directory given as the source, or as the -sf template, is no
 // file to read: the run says so at once instead of waiting for a writer.
 TEST(PartChangingKind, ASourceOrTemplateThatIsNoFileEndsAtOnce) {
+  QX_SKIP_ON_WINDOWS("FIFOs");
   scratch_dir scratch;
   ASSERT_EQ(0, ::mkfifo("pipe.dat", 0600));
   ASSERT_EQ(0, ::mkdir("dir.dat", 0755));
@@ -141,6 +143,10 @@ class TwoCombines : public ::testing::Test {
 };
 
 TEST_F(TwoCombines, OneRebuildsAndNothingIsLost) {
+  QX_SKIP_UNDER_WINE(
+      "a file removed while another run holds it open to go at once, as on "
+      "Windows 10; wine keeps its name until the last handle closes, and "
+      "the second run finds part 1 but not the rest (12, not 1)");
   std::string first = fresh_set(0);
   auto begin = clock_type::now();
   ASSERT_EQ(0, wait_qx(start_qx(first, {"big.b01", "-q"}), 30));

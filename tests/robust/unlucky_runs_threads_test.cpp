@@ -14,6 +14,7 @@
 
 #include "support/child_process.h"
 #include "support/patterned.h"
+#include "support/posix_on_windows.h"
 #include "support/scratch_dir.h"
 
 namespace qx::testing {
@@ -24,6 +25,7 @@ using names = std::vector<std::string>;
 // A part swapped between a FIFO and an ordinary file while the combine
 // looks it up: the run never waits for a writer that does not come.
 TEST(PartChangingKind, CombineNeverWaitsForAWriter) {
+  QX_SKIP_ON_WINDOWS("FIFOs and hard links");
   scratch_dir scratch;
   const std::string source = patterned(30000, 43);
   ::mkdir("set", 0755);

@@ -9,11 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/console_text.h"
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/patterned.h"
+#include "support/posix_on_windows.h"
 #include "support/qx_command.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
@@ -115,7 +116,7 @@ TEST_F(SplitRefusals, SourceTypedInAnotherCaseOrWithWildcards) {
 TEST_F(SplitRefusals, AFullDiskKeepsFinishedPartsAndNoHalfPart) {
   write_file("data.bin", std::string(100000, 'd'));
   write_file("data.b03", "a part that was here before");
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   files.set_write_budget(50000);
   run_result r = run_in_process({"data.bin", "-q"}, false, 0, &files);
@@ -132,7 +133,7 @@ TEST_F(SplitRefusals, AFullDiskKeepsFinishedPartsAndNoHalfPart) {
 
 TEST_F(SplitRefusals, FailedWriteNamesThePart) {
   write_file("data.bin", std::string(100000, 'd'));
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   files.fail_nth({op::write}, 3, ENOSPC);
   run_result r = run_in_process({"data.bin", "-sh"}, false, 0, &files);
@@ -146,7 +147,7 @@ TEST_F(SplitRefusals, FailedWriteNamesThePart) {
 
 TEST_F(SplitRefusals, ASourceThatCannotBeReadEndsTheRun) {
   write_file("data.bin", std::string(3'000'000, 'd'));
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   files.fail_nth({op::read}, 2);
   run_result r = run_in_process({"data.bin", "-sh"}, false, 0, &files);
@@ -173,7 +174,7 @@ TEST_F(SplitRefusals, AnInputWhoseIdentityCannotBeToldEndsTheRun) {
        "[QX]:6 \"cmd.txt\"\n[QX]:0 1\n\n"},
   };
   for (const auto& c : cases) {
-    posix_file_system real;
+    native_file_system real;
     faulty_file_system files(real);
     files.fail_nth({op::file_identity}, 1);
     run_result r = run_in_process(c.args, false, 0, &files);
@@ -184,6 +185,7 @@ TEST_F(SplitRefusals, AnInputWhoseIdentityCannotBeToldEndsTheRun) {
 }
 
 TEST_F(SplitRefusals, AnOutputThatIsTheSourceOrTheTemplateIsRefused) {
+  QX_SKIP_ON_WINDOWS("hard and symbolic links");
   // Moving such an output into place would replace the file the run reads,
   // whatever name, spelling or link reaches it.
   auto lay_out = [] {
@@ -318,6 +320,7 @@ TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
 }
 
 TEST_F(SplitRefusals, FileSizeLimitOfTheRealProgram) {
+  QX_SKIP_ON_WINDOWS("a POSIX shell (ulimit -f)");
   write_file("data.bin", std::string(100000, 'd'));
   // The limit is set in a shell for qx alone; the test itself is unlimited.
   // 15 KiB a file: the first part of 20096 bytes does not fit.

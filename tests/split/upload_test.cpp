@@ -11,6 +11,7 @@
 #include "support/console_text.h"
 #include "support/fixed_timezone.h"
 #include "support/patterned.h"
+#include "support/posix_on_windows.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -164,6 +165,7 @@ TEST_F(Upload, UploadNamesAndMessages) {
 // A -u value naming a directory that is there, through a link or not, puts
 // the upload files inside it, with or without a separator at its end.
 TEST_F(Upload, UploadIntoADirectoryThatIsThere) {
+  QX_SKIP_ON_WINDOWS("symbolic links");
   ASSERT_EQ(0, ::mkdir("up", 0755));
   ASSERT_EQ(0, ::symlink("up", "link"));
   const std::string cutting =

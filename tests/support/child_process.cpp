@@ -1,5 +1,27 @@
 #include "support/child_process.h"
 
+#if defined(_WIN32)
+#include <io.h>
+
+#include "support/win32_child.h"
+
+namespace qx::testing {
+
+pid_t start_qx(const std::string& dir, std::vector<std::string> args,
+               int out_fd) {
+  args.insert(args.begin(), QX_BINARY);
+  void* out =
+      out_fd < 0 ? nullptr : reinterpret_cast<void*>(::_get_osfhandle(out_fd));
+  return start_win32_process(args, dir, out, std::nullopt);
+}
+
+int wait_qx(pid_t pid, double timeout) {
+  return wait_win32_process(pid, timeout);
+}
+
+}  // namespace qx::testing
+#else
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -61,3 +83,4 @@ int wait_qx(pid_t pid, double timeout) {
 }
 
 }  // namespace qx::testing
+#endif

@@ -69,7 +69,7 @@ struct op_record {
   bool failed;  // made to fail, or failed by itself
 };
 
-/// Wraps a file system (normally posix_file_system), logs every operation
+/// Wraps a file system (normally native_file_system), logs every operation
 /// on it and on the files it hands out, and makes chosen ones fail. A
 /// failing operation is not passed on, except close, which releases the
 /// file and then reports the failure. The files handed out must not

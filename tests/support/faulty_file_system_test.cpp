@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/scratch_dir.h"
 
 namespace qx::testing {
@@ -82,7 +82,7 @@ outcome run_every_op(file_system& files) {
 
 TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
   scratch_dir scratch;
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   outcome out = run_every_op(files);
   EXPECT_TRUE(out.failed.empty());
@@ -128,7 +128,7 @@ TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
 TEST(FaultyFileSystem, EachOperationCanBeMadeToFailAlone) {
   for (op o : every_op) {
     scratch_dir scratch;
-    posix_file_system real;
+    native_file_system real;
     faulty_file_system files(real);
     files.fail_nth({o}, 1, EROFS);
     outcome out = run_every_op(files);
@@ -142,7 +142,7 @@ TEST(FaultyFileSystem, EachOperationCanBeMadeToFailAlone) {
 
 TEST(FaultyFileSystem, FailedOperationsAreNotPassedOn) {
   scratch_dir scratch;
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   write_file("a", "1");
   files.fail_from_nth({op::create_new, op::rename, op::remove}, 1);
@@ -167,7 +167,7 @@ TEST(FaultyFileSystem, FailedOperationsAreNotPassedOn) {
 
 TEST(FaultyFileSystem, CountsOnlyTheChosenKinds) {
   scratch_dir scratch;
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   std::unique_ptr<file> f = files.create("out");
   ASSERT_NE(nullptr, f);
@@ -191,7 +191,7 @@ TEST(FaultyFileSystem, CountsOnlyTheChosenKinds) {
 
 TEST(FaultyFileSystem, WriteBudgetActsAsAFullDisk) {
   scratch_dir scratch;
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   std::unique_ptr<file> f = files.create("out");
   ASSERT_NE(nullptr, f);
@@ -209,7 +209,7 @@ TEST(FaultyFileSystem, WriteBudgetActsAsAFullDisk) {
 
 TEST(FaultyFileSystem, MarksOperationsThatFailByThemselves) {
   scratch_dir scratch;
-  posix_file_system real;
+  native_file_system real;
   faulty_file_system files(real);
   EXPECT_EQ(nullptr, files.open_read("missing"));
   EXPECT_FALSE(files.remove("missing"));

@@ -1,8 +1,12 @@
 #include "support/run_capture.h"
 
+#if defined(_WIN32)
+#include "support/win32_child.h"
+#else
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <sstream>
@@ -10,10 +14,12 @@
 #include <string>
 
 #include "control/run.h"
-#include "files/posix_file_system.h"
+#include "files/native_file_system.h"
 #include "support/qx_command.h"
 
+#if !defined(_WIN32)
 extern char** environ;
+#endif
 
 // 1 in qx_threaded_tests, the test program of the tests that start threads
 // (its tests carry the CTest label threads and run under ThreadSanitizer),
@@ -33,7 +39,7 @@ run_result run_in_process(const std::vector<std::string>& args, bool english,
         " threads in qx_tests: a test that splits on several threads belongs "
         "in a source named *_threads_test.cpp, which builds into "
         "qx_threaded_tests and runs under ThreadSanitizer");
-  posix_file_system real;
+  native_file_system real;
   std::vector<std::string> argv{"qx"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::ostringstream console;
@@ -45,6 +51,22 @@ run_result run_in_process(const std::vector<std::string>& args, bool english,
 
 namespace {
 
+#if defined(_WIN32)
+// What a Windows program needs of the environment besides: its system
+// folder, the folder for temporary files; under wine the prefix, without
+// which the child would be started in the user's own ~/.wine.
+run_result spawn(std::vector<std::string> words,
+                 const std::map<std::string, std::string>& env) {
+  std::vector<std::string> vars;
+  for (const char* keep : {"PATH", "HOME", "TZ", "SystemRoot", "SystemDrive",
+                           "TEMP", "TMP", "WINEPREFIX", "WINEDEBUG"})
+    if (const char* v = std::getenv(keep))
+      vars.push_back(std::string(keep) + "=" + v);
+  for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
+  win32_run r = run_win32_process(words, vars);
+  return {r.exit_code, r.output};
+}
+#else
 run_result spawn(std::vector<std::string> words,
                  const std::map<std::string, std::string>& env) {
   std::vector<std::string> vars;
@@ -84,6 +106,7 @@ run_result spawn(std::vector<std::string> words,
   int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return {code, output};
 }
+#endif
 
 }  // namespace
 
@@ -96,7 +119,13 @@ run_result run_binary(const std::vector<std::string>& args,
 
 run_result run_shell(const std::string& command,
                      const std::map<std::string, std::string>& env) {
+#if defined(_WIN32)
+  // Windows has no /bin/sh; the callers skip their test there.
+  static_cast<void>(env);
+  return {127, "no /bin/sh to run: " + command + "\n"};
+#else
   return spawn({"/bin/sh", "-c", command}, env);
+#endif
 }
 
 }  // namespace qx::testing

@@ -1,0 +1,84 @@
+#include "files/console_start.h"
+
+#if defined(_WIN32)
+// windows.h first: shellapi.h builds on its types.
+#include <windows.h>
+//
+#include <conio.h>
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <cstdio>
+
+#include "files/win32_text.h"
+#else
+#include <unistd.h>
+
+#include <csignal>
+#endif
+
+namespace qx {
+
+#if defined(_WIN32)
+
+std::vector<std::string> start_console(int argc, char** argv) {
+  SetConsoleOutputCP(CP_UTF8);
+  // The run's lines end as everywhere else, in "\n" alone (which the
+  // console shows as a line break): a program that reads the shell-mode
+  // lines, or a file the output is sent to, gets the same bytes on every
+  // system.
+  ::_setmode(::_fileno(stdout), _O_BINARY);
+  int count = 0;
+  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 0; i < count; ++i) args.push_back(utf8_of_wide(wide[i]));
+  LocalFree(wide);
+  return args;
+}
+
+console_facts look_at_console() {
+  console_facts facts;
+  DWORD ids[2];
+  facts.processes = GetConsoleProcessList(ids, 2);
+  DWORD mode = 0;
+  facts.input_is_console =
+      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+  return facts;
+}
+
+void wait_for_key() {
+  _getwch();
+}
+
+#else
+
+std::vector<std::string> start_console(int argc, char** argv) {
+  // A file size limit makes writes fail with EFBIG, which the run reports
+  // like a full disk, instead of killing the process mid-file.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // Errors of the console output are not looked at: a reader that has gone
+  // (a closed pipe) must not end the run halfway. The run goes on without
+  // its console and ends with its own exit code.
+  std::signal(SIGPIPE, SIG_IGN);
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+// A terminal window started for one program shares its terminal with a
+// shell or nothing; there is no count to tell, so a POSIX run never waits.
+console_facts look_at_console() {
+  console_facts facts;
+  facts.input_is_console = ::isatty(STDIN_FILENO) == 1;
+  return facts;
+}
+
+void wait_for_key() {}
+
+#endif
+
+bool waits_for_key(const console_facts& console, bool shell_mode) {
+  return console.processes == 1 && !shell_mode && console.input_is_console;
+}
+
+}  // namespace qx

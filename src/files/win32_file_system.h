@@ -1,0 +1,31 @@
+#pragma once
+
+#include "files/file_system.h"
+
+namespace qx {
+
+/// The file services on the wide-character Win32 API. Names are UTF-8 on
+/// this side and converted at each call; a long one (beyond MAX_PATH) is
+/// made absolute and given the \\?\ prefix. Files are opened sharing
+/// reading, writing and deletion, so that a run can rename and remove what
+/// it holds open itself.
+class win32_file_system final : public file_system {
+ public:
+  std::unique_ptr<file> open_read(const std::string& path) override;
+  std::unique_ptr<file> create(const std::string& path) override;
+  std::unique_ptr<file> create_new(const std::string& path) override;
+  /// Replaces to and writes the change through to the disk before it
+  /// returns (MOVEFILE_WRITE_THROUGH).
+  bool rename(const std::string& from, const std::string& to) override;
+  bool remove(const std::string& path) override;
+  /// Windows has no directory to flush: a rename here is written through
+  /// already, and a new file's entry is made durable with its data by
+  /// FlushFileBuffers. Always true.
+  bool sync_directory(const std::string& dir) override;
+  std::optional<entry_kind> kind(const std::string& path) override;
+  std::optional<file_identity> identity(const std::string& path) override;
+  std::optional<std::vector<directory_entry>> list_directory(
+      const std::string& dir) override;
+};
+
+}  // namespace qx
