@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "files/code_page_850.h"
 #include "files/win32_text.h"
 
 namespace qx {
@@ -369,6 +370,10 @@ std::optional<std::vector<directory_entry>> win32_file_system::list_directory(
     return std::nullopt;
   }
   return entries;
+}
+
+std::string win32_file_system::name_from_header(std::string_view bytes) const {
+  return utf8_or_cp850(bytes);
 }
 
 }  // namespace qx

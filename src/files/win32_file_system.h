@@ -26,6 +26,11 @@ class win32_file_system final : public file_system {
   std::optional<file_identity> identity(const std::string& path) override;
   std::optional<std::vector<directory_entry>> list_directory(
       const std::string& dir) override;
+  /// A header's name that is not UTF-8 was written by DOS, in code page
+  /// 850: so old German part sets come back with their umlauts.
+  std::string name_from_header(std::string_view bytes) const override;
+  /// Names here are UTF-8 text, reduced to 8.3 form by characters.
+  name_text names() const override { return name_text::utf8; }
 };
 
 }  // namespace qx

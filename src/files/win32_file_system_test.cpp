@@ -270,6 +270,29 @@ TEST_F(Win32Combine, AReadOnlyPartIsKeptAndNamed) {
   SetFileAttributesW(L"data.b02", FILE_ATTRIBUTE_NORMAL);
 }
 
+// A set cut on DOS carries its name in code page 850: 0x81 is ü. The real
+// program rebuilds it under the name of those characters, UTF-16 on disk,
+// and shows it in UTF-8.
+TEST(Win32Program, ADosNameInCodePage850ComesBackWithItsUmlaut) {
+  fixed_timezone tz{"UTC0"};
+  scratch_dir scratch;
+  const reference_set set{std::string(30000, 'd'), 10000, "M\x81LLER.TXT",
+                          "19990102030406", 0x2A4320A3};
+  for (int k = 1; k <= 3; ++k)
+    write_file("muller.b0" + std::to_string(k), set.old_style(k));
+  run_result r = run_binary({"muller.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  const std::string rebuilt = "m\xC3\xBCller.txt";  // müller.txt
+  EXPECT_NE(std::string::npos,
+            r.output.find("[QX]:109 \"" + rebuilt + "\" 30000\n"))
+      << r.output;
+  EXPECT_EQ((names{rebuilt}), list_files());
+  HANDLE f = CreateFileW(L"m\u00FCller.txt", GENERIC_READ, FILE_SHARE_READ,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, f);
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+}
+
 TEST(Win32Paths, JoinedBehindADriveAndItsFolders) {
   EXPECT_EQ("D:demo.upl", in_directory("D:", "demo.upl"));
   EXPECT_EQ("D:\\demo.upl", in_directory("D:\\", "demo.upl"));
