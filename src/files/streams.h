@@ -115,6 +115,9 @@ class output_stream {
     return file_pos_ + static_cast<std::int64_t>(used_);
   }
 
+  /// How many bytes from the start the file has been handed so far.
+  std::int64_t handed() const { return file_pos_; }
+
   /// Hands the buffered bytes to the file; false once any write failed.
   bool flush();
   bool failed() const { return failed_; }
