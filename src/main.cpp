@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> args(argv, argv + argc);
   qx::posix_file_system files;
   int code = qx::run_qx(args, std::getenv("QX_G") != nullptr, files, std::cout,
-                        qx::system_clock_now, qx::split_threads_here());
+                        qx::system_clock_now, qx::split_threads_here(files));
   std::cout.flush();
   return code;
 }

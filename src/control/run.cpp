@@ -8,6 +8,7 @@
 
 #include "combine/combine_parts.h"
 #include "control/command_line.h"
+#include "control/cpu_quota.h"
 #include "control/reporter.h"
 #include "files/ascii.h"
 #include "files/names.h"
@@ -57,7 +58,7 @@ std::int64_t system_clock_now() {
       .count();
 }
 
-unsigned split_threads_here() {
+unsigned split_threads_here(file_system& files) {
   constexpr unsigned enough = 4;
   unsigned cores = std::thread::hardware_concurrency();
 #if defined(__linux__)
@@ -66,6 +67,9 @@ unsigned split_threads_here() {
   if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
     cores = static_cast<unsigned>(CPU_COUNT(&allowed));
 #endif
+  // And the CPU time it may take, where a quota holds it to less.
+  if (std::optional<unsigned> quota = cpu_quota_cores(files))
+    cores = std::min(cores, *quota);
   return std::clamp(cores, 1u, enough);
 }
 

@@ -20,9 +20,11 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock,
            unsigned threads = 1);
 
-/// The threads worth giving a split on this machine: one a core, up to the
-/// number beyond which the page cache, not the processor, sets the pace.
-unsigned split_threads_here();
+/// The threads worth giving a split on this machine: one a core the process
+/// may run on and has the CPU time for (its affinity, its cgroup's quota),
+/// up to the number beyond which the page cache, not the processor, sets
+/// the pace.
+unsigned split_threads_here(file_system& files);
 
 /// The real clock: seconds since the epoch.
 std::int64_t system_clock_now();
