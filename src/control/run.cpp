@@ -75,7 +75,7 @@ unsigned split_threads_here(file_system& files) {
 
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock,
-           unsigned threads) {
+           unsigned threads, bool threads_by_work) {
   reporter report(console);
   try {
     const command_line line = read_command_line(args, qx_g_defined);
@@ -100,7 +100,8 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
     const std::string& argument = args[1];
     if (argument.size() > name_text_limit)
       report.end(ending::source_unreadable, argument);
-    run_services services{files, report, std::move(clock), threads};
+    run_services services{files, report, std::move(clock), threads,
+                          threads_by_work};
     split_job job = resolve_source(files, argument);
     // A name with the extension .b01 in any case is a set to combine.
     if (names_first_part(job.path_parts.ext))

@@ -20,6 +20,9 @@ struct run_services {
   reporter& report;
   clock_function clock;
   unsigned threads = 1;
+  /// Whether a split takes fewer threads for small work; tests that
+  /// exercise the threads on small files turn it off.
+  bool threads_by_work = true;
 };
 
 }  // namespace qx

@@ -19,6 +19,7 @@
 #include "format/part_file.h"
 #include "split/part_sequence.h"
 #include "split/send_command.h"
+#include "split/split_thread_count.h"
 
 namespace qx {
 namespace {
@@ -371,10 +372,8 @@ void write_parts(run_services& run, const settings& s,
   refuse_outputs_that_are_inputs(run.report, in, job, last);
   const std::uint32_t now_dostime =
       plan.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
-  // One upload file takes its parts one after another.
-  const unsigned threads = plan.has(OPT_UPLOAD_SINGLE) || plan.no_split
-                               ? 1
-                               : std::max(1u, std::min(run.threads, last));
+  const unsigned threads =
+      split_threads_for(plan, last, run.threads, run.threads_by_work);
 
   split_shared shared(last);
   auto work = [&] {
