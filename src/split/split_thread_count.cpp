@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "control/settings.h"
-
 namespace qx {
 
 unsigned split_threads_for(const split_plan& plan, unsigned last,
                            unsigned offered, bool by_work) {
-  // One upload file takes its parts one after another.
-  if (plan.has(OPT_UPLOAD_SINGLE) || plan.no_split) return 1;
+  // The whole file is one part.
+  if (plan.no_split) return 1;
   if (by_work) {
     const std::int64_t bytes = std::min<std::int64_t>(
         plan.file_length, std::int64_t{plan.split_size} * last);

@@ -33,9 +33,9 @@ inline constexpr std::int64_t threads_pay_from_bytes = 8'000'000;
 inline constexpr std::int64_t threads_pay_from_part_bytes = 100'000;
 
 /// How many of the offered threads a split of plan that writes parts up to
-/// last is worth: one for the whole file and for one upload file, one for
-/// small work (unless by_work is false, as tests that exercise the threads
-/// on small files ask), and never more than the parts.
+/// last is worth: one for the whole file, one for small work (unless by_work is
+/// false, as tests that exercise the threads on small files ask), and never
+/// more than the parts.
 unsigned split_threads_for(const split_plan& plan, unsigned last,
                            unsigned offered, bool by_work);
 

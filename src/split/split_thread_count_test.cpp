@@ -40,8 +40,8 @@ TEST(SplitThreadCount, SmallWorkTakesOneThread) {
       // Never more threads than parts, nor than offered.
       {plan_of(64'000'000, 3, 21'333'334), 3, 4, 3, 3},
       {plan_of(64'000'000, 10, 6'400'000), 10, 1, 1, 1},
-      // One upload file, and the whole file, are written in order.
-      {plan_of(64'000'000, 10, 6'400'000, OPT_UPLOAD_SINGLE), 10, 4, 1, 1},
+      // One upload file takes threads as parts do.
+      {plan_of(64'000'000, 10, 6'400'000, OPT_UPLOAD_SINGLE), 10, 4, 4, 4},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.plan.file_length);
@@ -49,6 +49,7 @@ TEST(SplitThreadCount, SmallWorkTakesOneThread) {
     EXPECT_EQ(r.by_work, split_threads_for(r.plan, r.last, r.offered, true));
     EXPECT_EQ(r.asked, split_threads_for(r.plan, r.last, r.offered, false));
   }
+  // The whole file is written in order.
   split_plan whole = plan_of(64'000'000, 1, 64'000'000);
   whole.no_split = true;
   EXPECT_EQ(1u, split_threads_for(whole, 1, 4, true));
