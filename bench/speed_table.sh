@@ -13,7 +13,7 @@
 #   split   qx F -N            vs  qx F -N on one core (taskset -c 0)
 #   split   qx F -N            vs  split -b <qx's part size> F
 #   split   qx F -u            vs  cp F F2
-#   split   qx F               vs  cp F F2          (the CPU column counts)
+#   split   qx F (its own part count)  vs  cp F F2  (the CPU column counts)
 #   combine qx F.b01           vs  cat parts > F && sync F && rm parts
 #   combine qx F.b01           vs  cat parts > F && sync F
 # N is 10 for 50 kB, 200 for 2 MB and the default (255 parts at most)
@@ -22,7 +22,7 @@
 # make one (systemd-run --scope -p CPUQuota=100%), and skipped otherwise.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-qx="$top/build/qx"
+qx=${QX:-"$top/build/qx"}  # QX=path times another build
 work=${1:-$(mktemp -d "${TMPDIR:-/tmp}/qx-speed-XXXXXX")}
 sizes=${SIZES:-50000 2000000 536870912 2147483647}
 cores_list=${CORES:-1 2 all}
@@ -113,8 +113,8 @@ for size in $sizes; do
     row "split -u: qx / cp [$tag]" "$cpus" \
       "$fresh" "cd run && exec $qx $src $param -u -q" \
       "$fresh" "exec cp $src run/F2"
-    row "split: qx / cp [$tag]" "$cpus" \
-      "$fresh" "cd run && exec $qx $src $param -q" \
+    row "split (default parts): qx / cp [$tag]" "$cpus" \
+      "$fresh" "cd run && exec $qx $src -q" \
       "$fresh" "exec cp $src run/F2"
     row "combine: qx / cat+sync+rm [$tag]" "$cpus" \
       "$with_parts" "cd run && exec $qx $base.b01 -q" \
