@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "control/settings.h"
+
 namespace qx {
 
 unsigned split_threads_for(const split_plan& plan, unsigned last,
@@ -14,6 +16,8 @@ unsigned split_threads_for(const split_plan& plan, unsigned last,
     if (bytes < threads_pay_from_bytes ||
         plan.split_size < threads_pay_from_part_bytes)
       return 1;
+    if (plan.has(OPT_UPLOAD_SINGLE))
+      offered = std::min(offered, upload_file_threads);
   }
   return std::max(1u, std::min(offered, last));
 }

@@ -27,13 +27,27 @@ namespace qx {
 // (spread across runs about +-0.2 at the small sizes). Threads pay from a
 // file of about 8 MB, and from parts of about 100 kB.
 
+// One upload file takes its writes one at a time (ext4 holds the file's
+// lock across each write), so further threads only overlap the reading and
+// the checksums with the writing of another: 512 MiB into one file (-u),
+// 15 cores, medians of 7 runs in turn with cp of the same file:
+//   threads  wall / cp          CPU / cp
+//   1        1.23 [1.11..1.30]  1.24
+//   2        1.05 [1.00..1.16]  1.80
+//   4        1.02 [0.82..1.12]  3.25  (half of it spent spinning on the lock)
+// Waiting on a lock of our own instead of the kernel's saved the CPU time
+// but not the wall time (4 threads: 1.28 / 1.85). Two threads take most of
+// what there is to take.
+inline constexpr unsigned upload_file_threads = 2;
+
 /// The least data a split must write for more than one thread to pay.
 inline constexpr std::int64_t threads_pay_from_bytes = 8'000'000;
 /// The least data a part must hold for more than one thread to pay.
 inline constexpr std::int64_t threads_pay_from_part_bytes = 100'000;
 
 /// How many of the offered threads a split of plan that writes parts up to
-/// last is worth: one for the whole file, one for small work (unless by_work is
+/// last is worth: one for the whole file, one for small work and at most
+/// upload_file_threads for one upload file (unless by_work is
 /// false, as tests that exercise the threads on small files ask), and never
 /// more than the parts.
 unsigned split_threads_for(const split_plan& plan, unsigned last,
