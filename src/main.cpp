@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   bool qx_g = std::getenv("QX_G") != nullptr;
   qx::native_file_system files;
   int code = qx::run_qx(args, qx_g, files, std::cout, qx::system_clock_now,
-                        qx::split_threads_here());
+                        qx::split_threads_here(files));
   const qx::settings s = qx::read_command_line(args, qx_g).settings;
   if (qx::waits_for_key(qx::look_at_console(), s.has(qx::OPT_SHELL))) {
     // Outside the numbered messages: the window's last words, not the run's.

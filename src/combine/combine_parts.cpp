@@ -1,5 +1,6 @@
 #include "combine/combine_parts.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "combine/companions.h"
 #include "combine/part_lookup.h"
+#include "combine/part_removal.h"
 #include "combine/part_status.h"
 #include "combine/target_name.h"
 #include "files/filetime.h"
@@ -248,6 +250,7 @@ class part_combiner {
                                  *crc16 = crc16_fold(*crc16, dest, n);
                              });
       done += static_cast<std::int64_t>(block.size());
+      temp_.start_write_back();
     }
     if (crc32_acc != nullptr) *crc32_acc = acc;
     whole_crc_ =
@@ -340,13 +343,20 @@ class part_combiner {
     std::vector<std::string> not_erased;
     if (keep())
       move_first_companion(run_.files, location_, target_path_, rebuilt_id_);
-    for (unsigned j = 1; j <= part_count_ && name_stored; ++j) {
-      // A part whose name the rebuilt file took is the rebuilt file now, and
-      // a file that took a part's name meanwhile is not the part.
-      if (remove_if_same(run_.files, found_parts_[j].open_path,
-                         found_ids_[j]) == removal::failed)
-        not_erased.push_back(found_parts_[j].shown_path);
-      if (keep()) remove_companion(run_.files, location_, j, rebuilt_id_);
+    if (name_stored) {
+      std::array<bool, 256> stays{};
+      remove_on_threads(
+          part_count_, std::min(run_.threads, removal_threads),
+          [&](unsigned j) {
+            // A part whose name the rebuilt file took is the rebuilt file
+            // now, and a file that took a part's name meanwhile is not the
+            // part.
+            stays[j] = remove_if_same(run_.files, found_parts_[j].open_path,
+                                      found_ids_[j]) == removal::failed;
+            if (keep()) remove_companion(run_.files, location_, j, rebuilt_id_);
+          });
+      for (unsigned j = 1; j <= part_count_; ++j)
+        if (stays[j]) not_erased.push_back(found_parts_[j].shown_path);
     }
     reporter& report = run_.report;
     report.messages.msg_arg1 = target_path_;

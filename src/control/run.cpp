@@ -5,6 +5,7 @@
 
 #include "combine/combine_parts.h"
 #include "control/command_line.h"
+#include "control/cpu_quota.h"
 #include "control/reporter.h"
 #include "files/ascii.h"
 #include "files/names.h"
@@ -55,14 +56,18 @@ std::int64_t system_clock_now() {
       .count();
 }
 
-unsigned split_threads_here() {
+unsigned split_threads_here(file_system& files) {
   constexpr unsigned enough = 4;
-  return std::clamp(usable_processors(), 1u, enough);
+  unsigned cores = usable_processors();
+  // And the CPU time it may take, where a quota holds it to less.
+  if (std::optional<unsigned> quota = cpu_quota_cores(files))
+    cores = std::min(cores, *quota);
+  return std::clamp(cores, 1u, enough);
 }
 
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock,
-           unsigned threads) {
+           unsigned threads, bool threads_by_work) {
   reporter report(console);
   try {
     const command_line line = read_command_line(args, qx_g_defined);
@@ -87,7 +92,8 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
     const std::string& argument = args[1];
     if (argument.size() > name_text_limit)
       report.end(ending::source_unreadable, argument);
-    run_services services{files, report, std::move(clock), threads};
+    run_services services{files, report, std::move(clock), threads,
+                          threads_by_work};
     split_job job = resolve_source(files, argument);
     // A name with the extension .b01 in any case is a set to combine.
     if (names_first_part(job.path_parts.ext))

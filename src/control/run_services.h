@@ -13,13 +13,16 @@ using clock_function = std::function<std::int64_t()>;
 
 /// What splitting and combining work with besides the settings: the file
 /// services, the console, the clock, and how many threads a split may write
-/// its parts with (files must then take calls from several threads at
-/// once).
+/// its parts with and a combine remove its parts with (files must then take
+/// calls from several threads at once).
 struct run_services {
   file_system& files;
   reporter& report;
   clock_function clock;
   unsigned threads = 1;
+  /// Whether a split takes fewer threads for small work; tests that
+  /// exercise the threads on small files turn it off.
+  bool threads_by_work = true;
 };
 
 }  // namespace qx

@@ -39,6 +39,14 @@ class file {
   virtual std::int64_t size() = 0;
   /// Flushes the file's data to the disk.
   virtual bool sync() = 0;
+  /// Starts writing the length bytes at offset back to the disk and returns
+  /// without waiting for them, so that a later sync finds less to do. Only
+  /// a head start: nothing is promised until sync succeeds, and a file that
+  /// cannot do it does nothing. False when the system refused.
+  virtual bool start_write_back(std::int64_t /*offset*/,
+                                std::int64_t /*length*/) {
+    return true;
+  }
   /// The modification time in seconds since the epoch.
   virtual std::optional<std::int64_t> modification_time() = 0;
   virtual bool set_modification_time(std::int64_t seconds) = 0;

@@ -71,6 +71,16 @@ class posix_file final : public file {
 
   bool sync() override { return ::fsync(fd_) == 0; }
 
+  bool start_write_back(std::int64_t offset, std::int64_t length) override {
+#if defined(__linux__)
+    return ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE) == 0;
+#else
+    (void)offset;
+    (void)length;
+    return true;
+#endif
+  }
+
   std::optional<std::int64_t> modification_time() override {
     struct stat st;
     if (::fstat(fd_, &st) != 0) return std::nullopt;

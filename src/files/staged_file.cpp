@@ -21,9 +21,17 @@ bool staged_file::create(file_system& files, const std::string& final_name,
   }
   temp_name_ = made->name;
   owned_ = true;
+  written_back_ = 0;
   file_ = std::move(made->handle);
   stream_ = std::make_unique<output_stream>(*file_, buffer);
   return true;
+}
+
+void staged_file::start_write_back() {
+  const std::int64_t handed = stream_->handed();
+  if (handed - written_back_ < write_back_step) return;
+  file_->start_write_back(written_back_, handed - written_back_);
+  written_back_ = handed;
 }
 
 commit_result staged_file::commit(durability d) {

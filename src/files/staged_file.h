@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -7,6 +8,9 @@
 #include "files/streams.h"
 
 namespace qx {
+
+/// How many bytes a staged file gathers before it starts writing them back.
+inline constexpr std::int64_t write_back_step = std::int64_t{8} << 20;
 
 /// How far a staged file's commit makes it last.
 enum class durability {
@@ -46,6 +50,12 @@ class staged_file {
   /// Hands everything written to the file; false once any write failed.
   bool flush() { return stream_->flush(); }
 
+  /// Starts writing back to the disk what the file was handed since the
+  /// last call, once that is write_back_step bytes or more, so that the
+  /// sync of a durable commit has little left to wait for. Only a head
+  /// start: a refusal is left for that sync to find.
+  void start_write_back();
+
   /// Flushes the file, makes it as durable as asked, closes it and renames
   /// it to its final name. On write_failed and rename_failed the temporary
   /// file is removed.
@@ -59,7 +69,8 @@ class staged_file {
   file_system* files_ = nullptr;
   std::string final_name_;
   std::string temp_name_;
-  bool owned_ = false;  // the temporary file is there and this run's
+  bool owned_ = false;             // the temporary file is there and this run's
+  std::int64_t written_back_ = 0;  // bytes from the start already sent
   std::unique_ptr<file> file_;
   std::unique_ptr<output_stream> stream_;
 };

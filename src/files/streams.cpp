@@ -136,13 +136,18 @@ void output_stream::patch(std::int64_t offset, const void* data,
 
 bool output_stream::flush() {
   if (failed_) return false;
-  if (used_ > 0) {
-    if (!file_.write(buffer_.data(), used_)) {
+  if (used_ > skip_) {
+    const std::uint8_t* from = buffer_.data() + skip_;
+    const std::size_t n = used_ - skip_;
+    if (!(by_offset_
+              ? file_.write_at(file_pos_ + static_cast<std::int64_t>(skip_),
+                               from, n)
+              : file_.write(from, n))) {
       failed_ = true;
       return false;
     }
     file_pos_ += static_cast<std::int64_t>(used_);
-    used_ = 0;
+    used_ = skip_ = 0;
   }
   return true;
 }

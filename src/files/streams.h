@@ -84,6 +84,17 @@ class output_stream {
   /// Writes through buffer, which the caller keeps for as long as the
   /// stream lives.
   output_stream(file& f, page_buffer& buffer) : file_(f), buffer_(buffer) {}
+  /// Writes through buffer from offset at on, by offset, so that several
+  /// streams can each write their own stretch of one file at once. The
+  /// buffer stands at at's place within a page, as the kernel copies whole
+  /// aligned pages fastest: its first skip bytes are not written.
+  output_stream(file& f, page_buffer& buffer, std::int64_t at)
+      : file_(f),
+        buffer_(buffer),
+        used_(static_cast<std::size_t>(at % 4096)),
+        file_pos_(at - at % 4096),
+        skip_(used_),
+        by_offset_(true) {}
 
   void write(const void* data, std::size_t n);
 
@@ -115,6 +126,9 @@ class output_stream {
     return file_pos_ + static_cast<std::int64_t>(used_);
   }
 
+  /// How many bytes from the start the file has been handed so far.
+  std::int64_t handed() const { return file_pos_; }
+
   /// Hands the buffered bytes to the file; false once any write failed.
   bool flush();
   bool failed() const { return failed_; }
@@ -124,6 +138,8 @@ class output_stream {
   page_buffer& buffer_;
   std::size_t used_ = 0;
   std::int64_t file_pos_ = 0;  // file offset of buffer_[0]
+  std::size_t skip_ = 0;       // bytes in front of buffer_ not to write
+  bool by_offset_ = false;     // written with write_at from file_pos_
   bool failed_ = false;
 };
 

@@ -19,6 +19,7 @@
 #include "format/part_file.h"
 #include "split/part_sequence.h"
 #include "split/send_command.h"
+#include "split/split_thread_count.h"
 
 namespace qx {
 namespace {
@@ -111,6 +112,13 @@ struct split_shared {
 
   const unsigned last;  // the last part written
   part_sequence sequence;
+  // One upload file written by several threads: made before they start,
+  // each part written at the offset the layout gives it, moved into place
+  // in the last part's turn.
+  bool upload_by_offset = false;
+  staged_file upload;
+  std::vector<std::int64_t> upload_at;  // by part number
+  std::int64_t upload_bin_offset = 0;
   std::uint32_t whole_crc = 0;  // finished CRC-32 of the finished parts
   std::optional<split_failure> failure;
   std::mutex unexpected_mutex;
@@ -135,6 +143,9 @@ class part_writer {
         single_(plan_.has(OPT_UPLOAD_SINGLE)),
         letter_(bin_ ? 'u' : 'b'),
         now_dostime_(now_dostime) {}
+
+  /// Lays out one upload file that several threads write (shared.upload_at).
+  void lay_out_upload_file() { lay_out_upload(); }
 
   // A part that fails ends the split in its turn: the parts before it are
   // finished, no part after it is.
@@ -205,29 +216,21 @@ class part_writer {
     }
   }
 
-  // Everything of part j that needs no other part: what stands in front of
-  // the data, and the data. A part that is not written still runs through
-  // the whole-file CRC in the new style; the old style has none.
-  void begin_part(unsigned j) {
+  // What stands in front of part j's data of size bytes: the send command,
+  // the AUTOBIN lines and the part header, and where in it the fields and
+  // lines are that are looked up later.
+  struct part_front {
+    std::string bytes;
+    std::string header;
+    std::int64_t header_at = 0;
+    std::int64_t crc_field = -1;      // the AUTOBIN CRC field, -1 without
+    std::int64_t signature_end = -1;  // behind the "#BIN#" line
+  };
+
+  part_front front_of(unsigned j, std::int64_t size) const {
     const auto count = static_cast<unsigned>(plan_.part_count);
-    const std::int64_t offset =
-        static_cast<std::int64_t>(j - 1) * plan_.split_size;
-    size_ = j == count ? plan_.file_length - offset : plan_.split_size;
-    sums_ = data_sums{};
-    source_.seek(offset);
-    if (!wanted(j)) {
-      if (new_style_) copy_data(size_, nullptr, true, false, sums_);
-      return;
-    }
-
-    if (!out_.is_open()) {
-      name_ = output_name(opts(), job_, letter_, j);
-      if (!out_.create(in_.files, name_, out_buffer_)) output_failed();
-    }
-    output_stream& out = out_.out();
     const bool last = j == count;
-
-    header_.clear();
+    part_front f;
     if (!plan_.no_split) {
       if (new_style_) {
         part_header h;
@@ -237,37 +240,104 @@ class part_writer {
         h.total_length = plan_.file_length;
         h.file_name = job_.header_name;
         h.timestamp_text = job_.timestamp_text;
-        header_ = part_header_bytes(h);
+        f.header = part_header_bytes(h);
       } else {
-        header_ = old_part_header_bytes(count, j, job_.header_name, last,
-                                        job_.source_dostime, 0);
+        f.header = old_part_header_bytes(count, j, job_.header_name, last,
+                                         job_.source_dostime, 0);
       }
     }
-    const std::int64_t trailer =
-        plan_.no_split || !new_style_ ? 0 : part_trailer_size;
-
-    crc_field_ = -1;
     if (bin_) {
       if (plan_.has(OPT_SEND))
-        out.write(send_command_bytes(opts(), job_.send_template, target(), j));
+        f.bytes += send_command_bytes(opts(), job_.send_template, target(), j);
       if (!plan_.no_split)
-        out.write(bin_title_line(opts().line_sep, j, count, job_.header_name,
-                                 plan_.split_size));
-      out.write(bin_signature_line(opts().line_sep));
-      if (bin_offset_ == 0) bin_offset_ = out.position();
+        f.bytes += bin_title_line(opts().line_sep, j, count, job_.header_name,
+                                  plan_.split_size);
+      f.bytes += bin_signature_line(opts().line_sep);
+      f.signature_end = static_cast<std::int64_t>(f.bytes.size());
       std::string line = bin_line(
-          static_cast<std::int64_t>(header_.size()) + size_ + trailer,
+          static_cast<std::int64_t>(f.header.size()) + size + trailer_size(),
           plan_.no_split ? job_.source_dostime : now_dostime_, bin_name(j));
-      crc_field_ = out.position() +
-                   static_cast<std::int64_t>(bin_crc_field_offset(line));
-      out.write(line);
+      f.crc_field = static_cast<std::int64_t>(f.bytes.size() +
+                                              bin_crc_field_offset(line));
+      f.bytes += line;
+    }
+    f.header_at = static_cast<std::int64_t>(f.bytes.size());
+    f.bytes += f.header;
+    return f;
+  }
+
+  std::int64_t trailer_size() const {
+    return plan_.no_split || !new_style_ ? 0 : part_trailer_size;
+  }
+
+  std::int64_t data_size(unsigned j) const {
+    const std::int64_t offset =
+        static_cast<std::int64_t>(j - 1) * plan_.split_size;
+    return j == static_cast<unsigned>(plan_.part_count)
+               ? plan_.file_length - offset
+               : plan_.split_size;
+  }
+
+  output_stream& out() {
+    return shared_.upload_by_offset ? *part_out_ : out_.out();
+  }
+
+  // Everything of part j that needs no other part: what stands in front of
+  // the data, and the data. A part that is not written still runs through
+  // the whole-file CRC in the new style; the old style has none.
+  void begin_part(unsigned j) {
+    const std::int64_t offset =
+        static_cast<std::int64_t>(j - 1) * plan_.split_size;
+    size_ = data_size(j);
+    sums_ = data_sums{};
+    source_.seek(offset);
+    if (!wanted(j)) {
+      if (new_style_) copy_data(size_, nullptr, true, false, sums_);
+      return;
     }
 
-    header_pos_ = out.position();
-    out.write(header_);
+    if (shared_.upload_by_offset) {
+      name_ = output_name(opts(), job_, letter_, j);
+      part_out_.emplace(shared_.upload.handle(), out_buffer_,
+                        shared_.upload_at[j]);
+      bin_offset_ = shared_.upload_bin_offset;
+    } else if (!out_.is_open()) {
+      name_ = output_name(opts(), job_, letter_, j);
+      if (!out_.create(in_.files, name_, out_buffer_)) output_failed();
+    }
+    output_stream& out = this->out();
+
+    part_front front = front_of(j, size_);
+    const std::int64_t at = out.position();
+    if (bin_ && bin_offset_ == 0) bin_offset_ = at + front.signature_end;
+    crc_field_ = front.crc_field < 0 ? -1 : at + front.crc_field;
+    header_pos_ = at + front.header_at;
+    header_ = std::move(front.header);
+    out.write(front.bytes);
     const bool want_crc32 = new_style_ && !plan_.no_split;
     const bool want_crc16 = bin_ || (!new_style_ && !plan_.no_split);
     copy_data(size_, &out, want_crc32, want_crc16, sums_);
+  }
+
+  /// Where each part the run writes stands in one upload file, and the
+  /// offset behind the first "#BIN#" line, which the padding counts from:
+  /// every byte in front of a part's data is known before the data is.
+  void lay_out_upload() {
+    shared_.upload_at.assign(shared_.last + 1, -1);
+    std::int64_t at = 0;
+    for (unsigned j = 1; j <= shared_.last; ++j) {
+      if (!wanted(j)) continue;
+      shared_.upload_at[j] = at;
+      const std::int64_t size = data_size(j);
+      part_front front = front_of(j, size);
+      if (bin_ && shared_.upload_bin_offset == 0)
+        shared_.upload_bin_offset = at + front.signature_end;
+      at +=
+          static_cast<std::int64_t>(front.bytes.size()) + size + trailer_size();
+      if (bin_ && plan_.has(OPT_PAD))
+        at += static_cast<std::int64_t>(
+            bin_padding(shared_.upload_bin_offset).size());
+    }
   }
 
   // The rest of part j, in its turn: the whole-file CRC up to its end, the
@@ -279,7 +349,7 @@ class part_writer {
     if (!wanted(j)) return;
     const auto count = static_cast<unsigned>(plan_.part_count);
     const bool last = j == count;
-    output_stream& out = out_.out();
+    output_stream& out = this->out();
 
     std::string tail;
     if (!plan_.no_split) {
@@ -305,6 +375,14 @@ class part_writer {
       if (single_ && plan_.has(OPT_PAD)) out.write(bin_padding(bin_offset_));
     }
 
+    if (shared_.upload_by_offset) {
+      if (!out.flush()) output_failed();
+      part_out_.reset();
+      if (j == shared_.last &&
+          shared_.upload.commit(durability::none) != commit_result::done)
+        output_failed();
+      return;
+    }
     if (out.failed()) output_failed();
     const bool close = !single_ || j == shared_.last;
     if (close && out_.commit(durability::none) != commit_result::done)
@@ -337,6 +415,7 @@ class part_writer {
   std::int64_t bin_offset_ = 0;
   std::string name_;
   staged_file out_;
+  std::optional<output_stream> part_out_;  // part j in a shared upload file
 
   // The part between its beginning and its end.
   std::int64_t size_ = 0;
@@ -371,12 +450,20 @@ void write_parts(run_services& run, const settings& s,
   refuse_outputs_that_are_inputs(run.report, in, job, last);
   const std::uint32_t now_dostime =
       plan.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
-  // One upload file takes its parts one after another.
-  const unsigned threads = plan.has(OPT_UPLOAD_SINGLE) || plan.no_split
-                               ? 1
-                               : std::max(1u, std::min(run.threads, last));
+  const unsigned threads =
+      split_threads_for(plan, last, run.threads, run.threads_by_work);
 
   split_shared shared(last);
+  // Several threads write one upload file at offsets laid out beforehand.
+  page_buffer upload_buffer{4096};
+  if (threads > 1 && plan.has(OPT_UPLOAD_SINGLE)) {
+    shared.upload_by_offset = true;
+    const std::string name =
+        output_name(s, job, plan.has(OPT_BIN) ? 'u' : 'b', 1);
+    if (!shared.upload.create(run.files, name, upload_buffer))
+      run.report.end(ending::cannot_write, name);
+    part_writer(in, job, shared, now_dostime).lay_out_upload_file();
+  }
   auto work = [&] {
     try {
       part_writer(in, job, shared, now_dostime).run_parts();

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "files/native_file_system.h"
+#include "files/staged_file.h"
 #include "support/console_text.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -96,6 +98,41 @@ TEST_F(CombineFaults, DataIsOnDiskBeforeTheNameAndTheNameBeforeAnyPartGoes) {
   EXPECT_LT(rename, sync_dir);
   EXPECT_LT(sync_dir, remove);
   EXPECT_EQ(ref_.source, read_file("data.bin"));
+}
+
+// The rebuilt file's write-back is started while later parts are still
+// copied, so that the sync before the rename has little left to wait for.
+TEST(CombineWriteBack, StartsBeforeTheSyncAndAFailureOfItCostsNothing) {
+  fixed_timezone tz{"UTC0"};
+  scratch_dir dir;
+  native_file_system real;
+  faulty_file_system files{real};
+  const std::size_t size = 5 * static_cast<std::size_t>(write_back_step) / 2;
+  reference_set ref{patterned(size, 3), static_cast<std::int32_t>(size / 4),
+                    "data.bin", "20000310120000", 0x286A6000};
+  for (bool refused : {false, true}) {
+    for (int k = 1; k <= 4; ++k)
+      write_file("data.b0" + std::to_string(k), ref.new_style(k));
+    files.clear_log();
+    if (refused) files.fail_from_nth({op::start_write_back}, 1);
+    ASSERT_EQ(0,
+              run_in_process({"data.b01", "-q"}, false, 0, &files).exit_code);
+    files.heal();
+    const auto& log = files.log();
+    std::vector<long> starts;
+    long sync = -1;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+      if (log[i].path != "data.$in") continue;
+      if (log[i].kind == op::start_write_back)
+        starts.push_back(static_cast<long>(i));
+      if (log[i].kind == op::sync) sync = static_cast<long>(i);
+    }
+    // One start for each whole step the file holds.
+    EXPECT_EQ(2u, starts.size()) << refused;
+    ASSERT_GE(sync, 0);
+    for (long i : starts) EXPECT_LT(i, sync);
+    EXPECT_TRUE(ref.source == read_file("data.bin")) << refused;
+  }
 }
 
 TEST_F(CombineFaults, OldStyleNamesAreBoundedAndMustEnd) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "files/native_file_system.h"
+#include "files/staged_file.h"
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
@@ -46,6 +47,8 @@ const combine_case cases[] = {
     {"mixed", "non"},
     // Parts larger than the buffers: reads and writes fall mid-part.
     {"large", "non", 3000000},
+    // A file past the write-back step: its write-back starts during the copy.
+    {"written_back", "nnn", static_cast<std::size_t>(write_back_step) + 99999},
     // Damaged parts stay; the time is not restored.
     {"keep_mode", "nnn", 30000, {"-dp"}},
     {"into_a_directory",

@@ -21,6 +21,7 @@ const char* op_name(op o) {
       "write_at",
       "size",
       "sync",
+      "start_write_back",
       "modification_time",
       "set_modification_time",
       "file_identity",
@@ -70,6 +71,12 @@ class faulty_file final : public file {
     std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::sync, path_)) return false;
     return checked(inner_->sync(), false);
+  }
+
+  bool start_write_back(std::int64_t offset, std::int64_t length) override {
+    std::lock_guard lock(files_.mutex_);
+    if (files_.should_fail(op::start_write_back, path_)) return false;
+    return checked(inner_->start_write_back(offset, length), false);
   }
 
   std::optional<std::int64_t> modification_time() override {

@@ -28,6 +28,7 @@ enum class op {
   write_at,
   size,
   sync,
+  start_write_back,
   modification_time,
   set_modification_time,
   file_identity,

@@ -33,6 +33,7 @@ constexpr op every_op[] = {
     op::write_at,
     op::size,
     op::sync,
+    op::start_write_back,
     op::modification_time,
     op::set_modification_time,
     op::close,
@@ -69,6 +70,7 @@ outcome run_every_op(file_system& files) {
     note(op::write, out_file->write("abcd", 4));
     note(op::write_at, out_file->write_at(0, "X", 1));
     note(op::sync, out_file->sync());
+    note(op::start_write_back, out_file->start_write_back(0, 4));
     note(op::close, out_file->close());
   } else {
     note(op::create, false);
@@ -105,6 +107,7 @@ TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
       {op::write, "out.txt", ""},
       {op::write_at, "out.txt", ""},
       {op::sync, "out.txt", ""},
+      {op::start_write_back, "out.txt", ""},
       {op::close, "out.txt", ""},
       {op::create_new, "new.txt", ""},
       {op::rename, "in.txt", "moved.txt"},
@@ -121,7 +124,7 @@ TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
   }
   EXPECT_EQ(2, files.count({op::close}));
   EXPECT_EQ(3, files.count({op::write, op::write_at, op::create}));
-  EXPECT_EQ(17, files.count(op_set::all()));
+  EXPECT_EQ(18, files.count(op_set::all()));
   EXPECT_EQ("Xbcd", read_file("out.txt"));
 }
 

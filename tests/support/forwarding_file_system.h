@@ -28,6 +28,9 @@ class forwarding_file : public file {
   }
   std::int64_t size() override { return inner_->size(); }
   bool sync() override { return inner_->sync(); }
+  bool start_write_back(std::int64_t offset, std::int64_t length) override {
+    return inner_->start_write_back(offset, length);
+  }
   std::optional<std::int64_t> modification_time() override {
     return inner_->modification_time();
   }

@@ -45,7 +45,7 @@ run_result run_in_process(const std::vector<std::string>& args, bool english,
   std::ostringstream console;
   int code = run_qx(
       argv, english, files ? *files : real, console, [now] { return now; },
-      threads);
+      threads, threads == 1);
   return {code, console.str()};
 }
 

@@ -16,9 +16,9 @@ struct run_result {
 
 /// Runs a command line in this process (args without the program name) in
 /// the current directory, with the clock fixed at now (seconds since epoch);
-/// a split may write with up to threads threads. More than one thread is
-/// for qx_threaded_tests only: in qx_tests it throws std::logic_error, which
-/// fails the test.
+/// a split may write with up to threads threads (taken whatever the size of
+/// its work). More than one thread is for qx_threaded_tests only: in
+/// qx_tests it throws std::logic_error, which fails the test.
 run_result run_in_process(const std::vector<std::string>& args,
                           bool english = false, std::int64_t now = 952689600,
                           file_system* files = nullptr, unsigned threads = 1);
