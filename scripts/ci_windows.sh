@@ -7,9 +7,10 @@ cd "$(dirname "$0")/.."
 
 # wine64 runs the 64-bit test programs, wine gives it its start-up files;
 # the test programs build GoogleTest from googletest's sources and link
-# libz-mingw-w64-dev's zlib.
+# libz-mingw-w64-dev's zlib; mandoc writes the zip's manuals, unzip lists
+# the zip.
 packages=(cmake make g++-mingw-w64-x86-64-posix wine64 wine googletest
-          libz-mingw-w64-dev)
+          libz-mingw-w64-dev mandoc unzip)
 scripts/install_missing.sh "${packages[@]}"
 
 export WINEDEBUG=-all
@@ -35,5 +36,9 @@ names=$(grep -E '\*\*\*Skipped' "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\
   tr '\n' ' ')
 echo "windows: $passed tests passed under wine ($skipped skipped: ${names% })"
 
-# --- Windows zip package: the packaging step (cpack -G ZIP in build-windows)
-# --- goes here, after the tests. ---
+# The zip for Windows users: qx.exe, README, licence and the manuals.
+rm -f build-windows/qx-*-win64.zip
+(cd build-windows && cpack -G ZIP) >build-windows/cpack.log 2>&1 ||
+  { cat build-windows/cpack.log; echo "windows: cpack -G ZIP failed" >&2; exit 1; }
+zips=(build-windows/qx-*-win64.zip)
+scripts/check_windows_zip.sh "${zips[0]}"

@@ -8,8 +8,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-export QX_G=1 TZ=UTC WINEDEBUG=-all
-export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wine-prefix}
+export QX_G=1 TZ=UTC
 
 # How each build is started: a cross build through the emulator its
 # toolchain file chose for the tests (qemu-user for ARM, wine for
@@ -23,8 +22,13 @@ run_build() {
   fi
   local dir=$root/build-$build program=qx emulator
   [[ $build == windows ]] && program=qx.exe
-  emulator=$(sed -n 's/^QX_TEST_EMULATOR:INTERNAL=//p' "$dir/CMakeCache.txt")
-  [[ -n $emulator ]] || emulator=$(sed -n 's/^CMAKE_CROSSCOMPILING_EMULATOR:[A-Z]*=//p' "$dir/CMakeCache.txt")
+  if [[ $build == windows ]]; then
+    # wine64 as the tests run it: quiet, in the build's own prefix.
+    emulator="/usr/bin/env;WINEDEBUG=-all;WINEPREFIX=$dir/wineprefix;"
+    emulator+=$(sed -n 's/^QX_WINE64:FILEPATH=//p' "$dir/CMakeCache.txt")
+  else
+    emulator=$(sed -n 's/^QX_TEST_EMULATOR:INTERNAL=//p' "$dir/CMakeCache.txt")
+  fi
   local run
   IFS=';' read -r -a run <<<"$emulator"
   "${run[@]}" "$dir/$program" "$@"
@@ -73,15 +77,15 @@ for i in "${!cases[@]}"; do
   cut linux-x86_64 "$work/$i/linux-x86_64" "${cases[i]}"
   for build in "$@"; do
     cut "$build" "$work/$i/$build" "${cases[i]}"
-    if ! diff -r "$work/$i/linux-x86_64" "$work/$i/$build" >/dev/null; then
-      echo "$build: qx ${cases[i]} cuts other bytes than linux-x86_64:" >&2
-      diff -r "$work/$i/linux-x86_64" "$work/$i/$build" >&2 || true
+    # Alike but for the time of the cut in #BIN# lines (see same_cut.py).
+    if ! "$root/scripts/same_cut.py" "$work/$i/linux-x86_64" "$work/$i/$build"; then
+      echo "$build: qx ${cases[i]} cuts other bytes than linux-x86_64" >&2
       status=1
     fi
   done
 done
 ((status == 0)) || exit 1
-echo "cross round trip: ${#cases[@]} cases cut byte for byte alike by linux-x86_64 $*"
+echo "cross round trip: ${#cases[@]} cases cut alike, byte for byte but for the time of the cut in #BIN# lines, by linux-x86_64 $*"
 
 # Every build rebuilds the sources from the parts of the x86-64 build (which
 # are, as just shown, its own parts too) and gives back the bytes and date.
