@@ -297,6 +297,13 @@ TEST_F(Combine, PartOfAnotherSetFailsTheWholeFileCheck) {
 }
 
 TEST_F(Combine, HostileNamesLandReducedInTheCurrentDirectory) {
+#if defined(_WIN32)
+  // Windows reads a name that is not UTF-8 as code page 850: 0x80 is Ç,
+  // lower-cased to ç; 0xFF is a no-break space, which becomes "_".
+  const char* const high_bytes = "_\xC3\xA7_._";
+#else
+  const char* const high_bytes = "___._";
+#endif
   struct {
     const char* header_name;
     const char* target;
@@ -307,13 +314,7 @@ TEST_F(Combine, HostileNamesLandReducedInTheCurrentDirectory) {
       {"..", "evil"},
       {"", "evil"},
       {"Bad Name!.Text", "bad_name.tex"},
-#if defined(_WIN32)
-      // Windows reads a name that is not UTF-8 as code page 850: 0x80 is
-      // Ç, lower-cased to ç; 0xFF is a no-break space, which becomes "_".
-      {"\x01\x80\xff.\x7f", "_\xC3\xA7_._"},
-#else
-      {"\x01\x80\xff.\x7f", "___._"},
-#endif
+      {"\x01\x80\xff.\x7f", high_bytes},
   };
   for (const auto& c : cases) {
     scratch_dir inner;
