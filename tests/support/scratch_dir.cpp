@@ -84,15 +84,6 @@ std::vector<std::string> list_files(const std::string& dir) {
   return names;
 }
 
-std::vector<std::string> temporaries_in(const std::string& dir) {
-  std::vector<std::string> found;
-  for (const std::string& name : list_files(dir))
-    if (name.find(".qx~") != std::string::npos ||
-        name.find('$') != std::string::npos)
-      found.push_back(name);
-  return found;
-}
-
 void set_mtime(const std::string& name, std::int64_t seconds) {
   auto moment = std::chrono::sys_seconds(std::chrono::seconds(seconds));
   fs::last_write_time(path_of(name),
@@ -192,15 +183,6 @@ std::vector<std::string> list_files(const std::string& dir) {
   return names;
 }
 
-std::vector<std::string> temporaries_in(const std::string& dir) {
-  std::vector<std::string> found;
-  for (const std::string& name : list_files(dir))
-    if (name.find(".qx~") != std::string::npos ||
-        name.find('$') != std::string::npos)
-      found.push_back(name);
-  return found;
-}
-
 void set_mtime(const std::string& name, std::int64_t seconds) {
   struct timespec times[2] = {{0, UTIME_OMIT},
                               {static_cast<time_t>(seconds), 0}};
@@ -216,3 +198,16 @@ std::int64_t get_mtime(const std::string& name) {
 
 }  // namespace qx::testing
 #endif
+
+namespace qx::testing {
+
+std::vector<std::string> temporaries_in(const std::string& dir) {
+  std::vector<std::string> found;
+  for (const std::string& name : list_files(dir))
+    if (name.find(".qx~") != std::string::npos ||
+        name.find('$') != std::string::npos)
+      found.push_back(name);
+  return found;
+}
+
+}  // namespace qx::testing
