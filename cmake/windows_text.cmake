@@ -15,12 +15,14 @@
 cmake_minimum_required(VERSION 3.18)
 
 if(MODE STREQUAL "html")
-  execute_process(COMMAND ${MANDOC} -T html ${INPUT} OUTPUT_FILE ${OUTPUT}
+  # The output is written by file(WRITE), which makes its folder: the
+  # texts are made in parallel, and this one may be the first.
+  execute_process(COMMAND ${MANDOC} -T html ${INPUT} OUTPUT_VARIABLE html
                   RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    file(REMOVE ${OUTPUT})
     message(FATAL_ERROR "mandoc -T html ${INPUT}: ${status}")
   endif()
+  file(WRITE ${OUTPUT} "${html}")
   return()
 endif()
 
