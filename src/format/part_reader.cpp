@@ -8,6 +8,7 @@
 #include "format/byte_order.h"
 #include "format/char_classes.h"
 #include "format/crc.h"
+#include "format/header_text.h"
 
 namespace qx {
 namespace {
@@ -156,16 +157,8 @@ header_result read_part_header(input_stream& in, part_header& header) {
   static_assert(new_part_magic == ('>' | 'Q' << 8));
   std::string text = ">Q";
   std::uint16_t acc = crc16_update(crc16_update(0, '>'), 'Q');
-  for (;;) {
-    int c = in.get();
-    if (c < 0) break;
-    acc = crc16_update(acc, static_cast<std::uint8_t>(c));
-    if (c == 0) break;
-    // A byte at the buffer's last place stays folded in, but the terminator
-    // takes its place.
-    if (text.size() == part_header_buffer - 1) break;
-    text += static_cast<char>(c);
-  }
+  // However the text ends, its CRC line is read behind it and decides.
+  read_header_text(in, text, acc);
   std::optional<std::uint16_t> stored = read_crc_line(in);
 
   if (text.size() < 4 || ascii_lower(text[2]) != 'x' || text[3] != '<')
