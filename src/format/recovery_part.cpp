@@ -1,0 +1,188 @@
+#include "format/recovery_part.h"
+
+#include <cassert>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+#include "files/names.h"
+#include "format/char_classes.h"
+#include "format/crc.h"
+#include "format/erasure_code.h"
+#include "format/header_text.h"
+#include "format/part_file.h"
+
+namespace qx {
+namespace {
+
+constexpr std::string_view recovery_magic = ">QXR<";
+
+std::string recovery_header_text(const recovery_header& header) {
+  char numbers[96];
+  std::snprintf(numbers, sizeof numbers, "%02X\n%02X\n%02X\n%ld\n%ld\n",
+                static_cast<unsigned>(header.recovery_number),
+                static_cast<unsigned>(header.recovery_count),
+                static_cast<unsigned>(header.part_count),
+                static_cast<long>(header.split_size),
+                static_cast<long>(header.total_length));
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08X\n",
+                static_cast<unsigned>(header.whole_file_crc));
+  std::string text(recovery_magic);
+  text += '\n';
+  text += numbers;
+  text += header.file_name;
+  text += '\n';
+  text += header.timestamp_text;
+  text += '\n';
+  text += crc;
+  text += part_signature_line();
+  return text;
+}
+
+std::string crc16_line(std::uint16_t crc) {
+  char line[8];
+  std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(crc));
+  return line;
+}
+
+bool all_digits(std::string_view text) {
+  for (char c : text)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+// Two or eight upper-case hexadecimal digits, as the writer puts them.
+bool read_hex(std::string_view text, std::size_t digits, std::uint32_t& out) {
+  if (text.size() != digits) return false;
+  std::uint32_t value = 0;
+  for (char c : text) {
+    if (hex_digit_value(c) < 0 || (c >= 'a' && c <= 'f')) return false;
+    value = value << 4 | static_cast<std::uint32_t>(hex_digit_value(c));
+  }
+  out = value;
+  return true;
+}
+
+// A decimal number from 0 to INT32_MAX without sign or leading zeros.
+bool read_decimal(std::string_view text, std::int32_t& out) {
+  if (text.empty() || text.size() > 10 || !all_digits(text)) return false;
+  if (text.size() > 1 && text[0] == '0') return false;
+  std::int64_t value = 0;
+  for (char c : text) value = value * 10 + (c - '0');
+  if (value > INT32_MAX) return false;
+  out = static_cast<std::int32_t>(value);
+  return true;
+}
+
+// The header text's lines without their LFs; nothing when the text does
+// not end in an LF.
+std::vector<std::string_view> split_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    std::size_t lf = text.find('\n');
+    if (lf == std::string_view::npos) return {};
+    lines.push_back(text.substr(0, lf));
+    text.remove_prefix(lf + 1);
+  }
+  return lines;
+}
+
+// The values of the text's lines, each read in the one form the writer
+// gives it; false for any other text.
+bool parse_recovery_text(std::string_view text, recovery_header& h) {
+  const std::vector<std::string_view> lines = split_lines(text);
+  if (lines.size() != 10 || lines[0] != recovery_magic) return false;
+  if (!read_hex(lines[1], 2, h.recovery_number) ||
+      !read_hex(lines[2], 2, h.recovery_count) ||
+      !read_hex(lines[3], 2, h.part_count) ||
+      !read_decimal(lines[4], h.split_size) ||
+      !read_decimal(lines[5], h.total_length) ||
+      !read_hex(lines[8], 8, h.whole_file_crc))
+    return false;
+  if (lines[6].empty() || lines[6].size() > name_text_limit) return false;
+  h.file_name = std::string(lines[6]);
+  if (!(lines[7].empty() || lines[7].size() == 14) || !all_digits(lines[7]))
+    return false;
+  h.timestamp_text = std::string(lines[7]);
+  std::string signature = part_signature_line();
+  signature.pop_back();
+  return lines[9] == signature;
+}
+
+// Whether the values describe a set that qx writes.
+bool describes_a_set(const recovery_header& h) {
+  if (h.recovery_count < 1 ||
+      h.recovery_count > static_cast<std::uint32_t>(max_recovery_blocks))
+    return false;
+  if (h.recovery_number < 1 || h.recovery_number > h.recovery_count)
+    return false;
+  if (h.part_count < 1 ||
+      h.part_count > static_cast<std::uint32_t>(max_data_blocks))
+    return false;
+  if (h.split_size <= 0) return false;
+  const std::int64_t length = h.total_length;
+  const std::int64_t size = h.split_size;
+  const std::int64_t count = h.part_count;
+  return length > (count - 1) * size && length <= count * size;
+}
+
+}  // namespace
+
+std::string recovery_file_suffix(unsigned k) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ".r%02x", k & 0xFFu);
+  return suffix;
+}
+
+std::string upper_recovery_file_suffix(unsigned k) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ".R%02X", k & 0xFFu);
+  return suffix;
+}
+
+std::int64_t recovery_data_size(std::int32_t split_size) {
+  return (std::int64_t{split_size} + 1) / 2 * 2;
+}
+
+std::string recovery_header_bytes(const recovery_header& header) {
+  assert(header.file_name.size() <= name_text_limit);
+  std::string bytes = recovery_header_text(header);
+  assert(bytes.size() < part_header_buffer);
+  bytes += '\0';
+  return bytes + crc16_line(crc16_fold(0, bytes.data(), bytes.size()));
+}
+
+std::string recovery_trailer_bytes(std::uint32_t part_acc) {
+  char line[16];
+  std::snprintf(line, sizeof line, "%08X\n", static_cast<unsigned>(~part_acc));
+  return std::string(line, recovery_trailer_size);
+}
+
+recovery_read_result read_recovery_header(input_stream& in,
+                                          recovery_header& header,
+                                          std::uint32_t& part_acc) {
+  std::string text;
+  std::uint16_t acc = 0;
+  const header_text_end end = read_header_text(in, text, acc);
+  if (text.compare(0, recovery_magic.size(), recovery_magic) != 0)
+    return recovery_read_result::not_a_recovery_part;
+  if (end != header_text_end::nul)
+    return recovery_read_result::corrupted_header;
+
+  const std::string expected_crc = crc16_line(acc);
+  std::string crc_line(expected_crc.size(), '\0');
+  for (char& c : crc_line) c = static_cast<char>(in.get());
+  if (crc_line != expected_crc) return recovery_read_result::corrupted_header;
+
+  recovery_header read;
+  if (!parse_recovery_text(text, read) || !describes_a_set(read))
+    return recovery_read_result::corrupted_header;
+  header = std::move(read);
+  part_acc = crc32_fold(0xFFFFFFFFu, text.data(), text.size());
+  part_acc = crc32_update(part_acc, 0);
+  part_acc = crc32_fold(part_acc, crc_line.data(), crc_line.size());
+  return recovery_read_result::accepted;
+}
+
+}  // namespace qx
