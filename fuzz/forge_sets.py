@@ -7,10 +7,11 @@ new-style parts headers that no split writes (split size 0, total length 0,
 counts 0 and 256, negative sizes, lines left out), each with a header CRC
 that matches, so that the combine gets past the CRC check to the values
 behind it. AUTOBIN-wrapped parts are there too: the combine takes them for
-files that are no part file.
+files that are no part file. Recovery parts for their reader, whole and
+with headers that fail one check each behind a CRC-16 that matches.
 
-Usage: fuzz/forge_sets.py corpus-dir   (writes into its combine/ and
-part_reader/ folders)
+Usage: fuzz/forge_sets.py corpus-dir   (writes into its combine/,
+part_reader/ and recovery_reader/ folders)
 """
 
 import sys
@@ -200,6 +201,47 @@ sets["wrapped-old-new"] = (0x00, [wrapped(old_part(1, 2), 1, 2, b"\n"),
 parts["wrapped-new"] = wrapped(new(2, 2, total=20), 2, 2)
 parts["wrapped-old"] = wrapped(old_part(1, 2), 1, 2, b"\n")
 
+
+
+def recovery_part(k=1, count=2, parts=3, split=SPLIT, total=len(SOURCE),
+                  name=NAME, stamp=STAMP, body=None):
+    """A recovery part: its ten header lines (numbers may be any text),
+    the NUL, the CRC-16 line, recovery data of the split size rounded up
+    to even and the CRC-32 line of everything before it. The data is any
+    bytes: the reader does not decode it."""
+    def field(v, form):
+        return v if isinstance(v, bytes) else form % v
+    text = (b">QXR<\n" + field(k, b"%02X") + b"\n" +
+            field(count, b"%02X") + b"\n" + field(parts, b"%02X") + b"\n" +
+            field(split, b"%d") + b"\n" + field(total, b"%d") + b"\n" +
+            name + b"\n" + stamp + b"\n" + b"%08X\n" % zlib.crc32(SOURCE) +
+            SIGNATURE + b"\0")
+    if body is None:
+        size = split if isinstance(split, int) and split > 0 else SPLIT
+        body = bytes(range(size + size % 2))
+    part = text + b"%04X\n" % crc16(text) + body
+    return part + b"%08X\n" % zlib.crc32(part)
+
+
+recovery = {
+    "first": recovery_part(),
+    "last-of-64": recovery_part(64, 64),
+    "odd-split": recovery_part(split=9, total=27),
+    "no-time": recovery_part(stamp=b""),
+    "one-part": recovery_part(parts=1, total=SPLIT),
+    "number0": recovery_part(k=0),
+    "number-over": recovery_part(k=3),
+    "count65": recovery_part(k=1, count=65),
+    "parts0": recovery_part(parts=0),
+    "parts256": recovery_part(parts=b"100"),
+    "split0": recovery_part(split=0),
+    "split-negative": recovery_part(split=-10),
+    "total-short": recovery_part(total=20),
+    "total-long": recovery_part(total=31),
+    "time13": recovery_part(stamp=STAMP[:13]),
+    "name-empty": recovery_part(name=b""),
+    "short-data": recovery_part(body=b"0123"),
+}
 out = Path(sys.argv[1])
 for name, (options, members) in sets.items():
     assert not any(CUT in p for p in members), name
@@ -208,3 +250,5 @@ for name, (options, members) in sets.items():
 for name, part in parts.items():
     # The first byte is the reader's buffer size.
     (out / "part_reader" / ("forged-" + name)).write_bytes(b"\x07" + part)
+for name, part in recovery.items():
+    (out / "recovery_reader" / ("forged-" + name)).write_bytes(b"\x07" + part)

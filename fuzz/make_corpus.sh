@@ -2,14 +2,15 @@
 # Seeds for the fuzz targets: part files that qx itself cuts from sample
 # files (both styles, AUTOBIN-wrapped, upload files), joined into sets for
 # the combine target; mixed-style sets with forged headers that pass their
-# CRC (fuzz/forge_sets.py); and a few hand-made command lines, range lists
-# and send-command templates.
+# CRC, and recovery parts (fuzz/forge_sets.py); and a few hand-made command
+# lines, range lists and send-command templates.
 # Usage: fuzz/make_corpus.sh path/to/qx corpus-dir
 set -euo pipefail
 qx=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 out=$(mkdir -p "$2" && realpath "$2")
-for t in part_reader combine range command_line send_command; do
+for t in part_reader recovery_reader combine range command_line \
+  send_command; do
   mkdir -p "$out/$t"
 done
 work=$(mktemp -d)

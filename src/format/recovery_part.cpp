@@ -1,8 +1,10 @@
 #include "format/recovery_part.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "files/names.h"
@@ -44,6 +46,14 @@ std::string crc16_line(std::uint16_t crc) {
   char line[8];
   std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(crc));
   return line;
+}
+
+// The next n bytes; one that the file no longer holds is 0xFF, which no
+// line of a recovery part holds.
+std::string read_bytes(input_stream& in, std::size_t n) {
+  std::string bytes(n, '\0');
+  for (char& c : bytes) c = static_cast<char>(in.get());
+  return bytes;
 }
 
 bool all_digits(std::string_view text) {
@@ -170,10 +180,9 @@ recovery_read_result read_recovery_header(input_stream& in,
   if (end != header_text_end::nul)
     return recovery_read_result::corrupted_header;
 
-  const std::string expected_crc = crc16_line(acc);
-  std::string crc_line(expected_crc.size(), '\0');
-  for (char& c : crc_line) c = static_cast<char>(in.get());
-  if (crc_line != expected_crc) return recovery_read_result::corrupted_header;
+  const std::string crc_line = read_bytes(in, 5);
+  if (crc_line != crc16_line(acc))
+    return recovery_read_result::corrupted_header;
 
   recovery_header read;
   if (!parse_recovery_text(text, read) || !describes_a_set(read))
@@ -183,6 +192,11 @@ recovery_read_result read_recovery_header(input_stream& in,
   part_acc = crc32_update(part_acc, 0);
   part_acc = crc32_fold(part_acc, crc_line.data(), crc_line.size());
   return recovery_read_result::accepted;
+}
+
+bool read_recovery_trailer(input_stream& in, std::uint32_t part_acc) {
+  return read_bytes(in, static_cast<std::size_t>(recovery_trailer_size)) ==
+         recovery_trailer_bytes(part_acc);
 }
 
 }  // namespace qx

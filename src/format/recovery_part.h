@@ -37,7 +37,7 @@ struct recovery_header {
   std::int32_t split_size = 0;
   std::int32_t total_length = 0;
   std::string file_name;
-  std::string timestamp_text;       // 14 digits, or empty
+  std::string timestamp_text;        // 14 digits, or empty
   std::uint32_t whole_file_crc = 0;  // the finished CRC-32
 
   friend bool operator==(const recovery_header&,
@@ -62,6 +62,11 @@ std::string recovery_header_bytes(const recovery_header& header);
 std::string recovery_trailer_bytes(std::uint32_t part_acc);
 
 inline constexpr std::int64_t recovery_trailer_size = 9;
+
+/// Reads the CRC-32 line behind the data: true when it is the line
+/// recovery_trailer_bytes(part_acc) gives, part_acc being the accumulator
+/// after the header bytes and the data.
+bool read_recovery_trailer(input_stream& in, std::uint32_t part_acc);
 
 enum class recovery_read_result {
   accepted,
