@@ -26,8 +26,7 @@ opened open_recovery(file_system& files, const part_set_location& location,
   out.id = out.handle->identity();
   page_buffer buffer(part_header_buffer * 4);
   input_stream in(*out.handle, buffer);
-  std::uint32_t acc = 0;
-  switch (read_recovery_header(in, out.header, acc)) {
+  switch (read_recovery_header(in, out.header, out.header_acc)) {
     case recovery_read_result::not_a_recovery_part:
       return opened::not_recovery;
     case recovery_read_result::corrupted_header:
@@ -52,8 +51,9 @@ bool same_set(const recovery_header& r, const part_header& h) {
 bool data_intact(recovery_file& part) {
   page_buffer buffer(stream_buffer_size);
   input_stream in(*part.handle, buffer);
-  std::uint32_t acc = 0xFFFFFFFFu;
-  std::int64_t left = part.data_offset;
+  if (!in.seek(part.data_offset)) return false;
+  std::uint32_t acc = part.header_acc;
+  std::int64_t left = recovery_data_size(part.header.split_size);
   while (left > 0) {
     std::span<const std::uint8_t> block =
         in.next_block(static_cast<std::size_t>(
@@ -62,19 +62,7 @@ bool data_intact(recovery_file& part) {
     acc = crc32_fold(acc, block.data(), block.size());
     left -= static_cast<std::int64_t>(block.size());
   }
-  left = recovery_data_size(part.header.split_size);
-  while (left > 0) {
-    std::span<const std::uint8_t> block =
-        in.next_block(static_cast<std::size_t>(
-            std::min<std::int64_t>(left, stream_buffer_size)));
-    if (block.empty()) return false;
-    acc = crc32_fold(acc, block.data(), block.size());
-    left -= static_cast<std::int64_t>(block.size());
-  }
-  std::string expected = recovery_trailer_bytes(acc);
-  std::string line(expected.size(), '\0');
-  if (in.read(line.data(), line.size()) != line.size()) return false;
-  return !in.failed() && line == expected;
+  return read_recovery_trailer(in, acc) && !in.failed();
 }
 
 }  // namespace

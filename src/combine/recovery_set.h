@@ -22,6 +22,7 @@ struct recovery_file {
   std::unique_ptr<file> handle;
   recovery_header header;
   std::int64_t data_offset = 0;  // where its recovery data starts
+  std::uint32_t header_acc = 0;  // its CRC-32 accumulator over the header
 };
 
 /// What a set's data parts say of it, which its recovery parts must say
