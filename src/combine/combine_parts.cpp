@@ -360,9 +360,18 @@ class part_combiner {
     std::vector<recovery_file*> used;
     for (std::size_t l = 0; l < lost.size(); ++l)
       used.push_back(&recovery_.usable[l]);
+    // What cannot be read is listed for fetching again, as a part that
+    // cannot be read is.
     std::vector<std::uint32_t> crcs;
-    if (!rebuild_lost_blocks(temp_.handle(), block_layout_(), lost, used, crcs))
-      stop_dropping_temp(ending::cannot_write_temporary, temp_.temp_name());
+    switch (rebuild_lost_blocks(temp_.handle(), block_layout_(), lost, used,
+                                crcs)) {
+      case rebuild_result::read_failed:
+        return;
+      case rebuild_result::write_failed:
+        stop_dropping_temp(ending::cannot_write_temporary, temp_.temp_name());
+      case rebuild_result::done:
+        break;
+    }
 
     // The whole file's CRC-32 from those of its parts, the rebuilt ones
     // among them, against what the recovery parts say of it.
@@ -422,6 +431,26 @@ class part_combiner {
     run_.report.end(ending::parts_missing);
   }
 
+  // The recovery parts go with the parts. What could not be read stays and
+  // is named, a lost part that is still there as well as a recovery part.
+  void remove_recovery_parts(std::vector<std::string>& not_erased) {
+    set_lock_.reset();
+    for (recovery_file& r : recovery_.usable) {
+      r.handle.reset();
+      if (remove_if_same(run_.files, r.found.open_path, r.id) ==
+          removal::failed)
+        not_erased.push_back(r.found.shown_path);
+    }
+    for (unsigned k = 1; k <= part_count_; ++k)
+      if (lost_[k])
+        if (std::optional<found_file> there =
+                find_part(run_.files, location_, k))
+          not_erased.push_back(there->shown_path);
+    for (const found_file& r : recovery_.unreadable)
+      if (run_.files.kind(r.open_path) == entry_kind::regular)
+        not_erased.push_back(r.shown_path);
+  }
+
   [[noreturn]] void finish_file() {
     // The rename replaces a file of the target name in one step, so that
     // at every moment either the old file or the complete new one is there.
@@ -460,15 +489,7 @@ class part_combiner {
           });
       for (unsigned j = 1; j <= part_count_; ++j)
         if (stays[j]) not_erased.push_back(found_parts_[j].shown_path);
-      if (!keep()) {
-        set_lock_.reset();
-        for (recovery_file& r : recovery_.usable) {
-          r.handle.reset();
-          if (remove_if_same(run_.files, r.found.open_path, r.id) ==
-              removal::failed)
-            not_erased.push_back(r.found.shown_path);
-        }
-      }
+      if (!keep()) remove_recovery_parts(not_erased);
     }
     reporter& report = run_.report;
     report.messages.msg_arg1 = target_path_;

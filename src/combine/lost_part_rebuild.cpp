@@ -34,16 +34,16 @@ std::size_t in_file(const block_layout& layout, int block, std::int64_t at,
 
 }  // namespace
 
-bool rebuild_lost_blocks(file& target, const block_layout& layout,
-                         const std::vector<int>& lost,
-                         std::span<recovery_file* const> used,
-                         std::vector<std::uint32_t>& crcs) {
+rebuild_result rebuild_lost_blocks(file& target, const block_layout& layout,
+                                   const std::vector<int>& lost,
+                                   std::span<recovery_file* const> used,
+                                   std::vector<std::uint32_t>& crcs) {
   std::vector<int> used_blocks;
   for (const recovery_file* r : used)
     used_blocks.push_back(static_cast<int>(r->number) - 1);
   std::optional<erasure_decoder> decoder =
       erasure_decoder::make(layout.part_count, lost, used_blocks);
-  if (!decoder) return false;
+  if (!decoder) return rebuild_result::read_failed;
 
   const std::size_t k = lost.size();
   const std::int64_t coded = recovery_data_size(layout.split_size);
@@ -70,12 +70,12 @@ bool rebuild_lost_blocks(file& target, const block_layout& layout,
     for (std::size_t r = 0; r < k; ++r)
       if (!read_exactly(*used[r]->handle, used[r]->data_offset + at, work_at[r],
                         bytes))
-        return false;
+        return rebuild_result::read_failed;
     for (int block = 0; block < layout.part_count; ++block) {
       if (std::find(lost.begin(), lost.end(), block) != lost.end()) continue;
       std::size_t there = in_file(layout, block, at, bytes);
       if (!read_exactly(target, layout.offset(block) + at, data.data(), there))
-        return false;
+        return rebuild_result::read_failed;
       std::memset(data.data() + there, 0, bytes - there);
       decoder->fold_present(block, data.data(), work_at, bytes);
     }
@@ -85,12 +85,12 @@ bool rebuild_lost_blocks(file& target, const block_layout& layout,
       if (there == 0) continue;
       accs[l] = crc32_fold(accs[l], out_at[l], there);
       if (!target.write_at(layout.offset(lost[l]) + at, out_at[l], there))
-        return false;
+        return rebuild_result::write_failed;
     }
   }
   crcs.clear();
   for (std::uint32_t acc : accs) crcs.push_back(~acc);
-  return true;
+  return rebuild_result::done;
 }
 
 }  // namespace qx

@@ -25,14 +25,15 @@ struct block_layout {
   }
 };
 
+enum class rebuild_result { done, read_failed, write_failed };
+
 /// Writes the lost data blocks into target, whose other blocks stand at
 /// their places already, from as many recovery parts (used, one for each
 /// lost block), stripe by stripe. crcs gets the finished CRC-32 of each
-/// block written, in the order of lost. False when a read or a write
-/// fails, or a recovery part ends early.
-bool rebuild_lost_blocks(file& target, const block_layout& layout,
-                         const std::vector<int>& lost,
-                         std::span<recovery_file* const> used,
-                         std::vector<std::uint32_t>& crcs);
+/// block written, in the order of lost.
+rebuild_result rebuild_lost_blocks(file& target, const block_layout& layout,
+                                   const std::vector<int>& lost,
+                                   std::span<recovery_file* const> used,
+                                   std::vector<std::uint32_t>& crcs);
 
 }  // namespace qx

@@ -10,7 +10,7 @@
 namespace qx {
 namespace {
 
-enum class opened { usable, rejected, not_recovery };
+enum class opened { usable, rejected, not_recovery, unreadable };
 
 // Opens the recovery part of the given number and reads its header.
 opened open_recovery(file_system& files, const part_set_location& location,
@@ -22,16 +22,16 @@ opened open_recovery(file_system& files, const part_set_location& location,
   out.number = number;
   out.found = *found;
   out.handle = files.open_read(found->open_path);
-  if (!out.handle) return opened::not_recovery;
+  if (!out.handle) return opened::unreadable;
   out.id = out.handle->identity();
   page_buffer buffer(part_header_buffer * 4);
   input_stream in(*out.handle, buffer);
   switch (read_recovery_header(in, out.header, out.header_acc)) {
     case recovery_read_result::not_a_recovery_part:
-      return opened::not_recovery;
+      return in.failed() ? opened::unreadable : opened::not_recovery;
     case recovery_read_result::corrupted_header:
       // One that cannot be read is not known to be bad: it stays.
-      return in.failed() ? opened::not_recovery : opened::rejected;
+      return in.failed() ? opened::unreadable : opened::rejected;
     case recovery_read_result::accepted:
       break;
   }
@@ -46,23 +46,27 @@ bool same_set(const recovery_header& r, const part_header& h) {
          r.timestamp_text == h.timestamp_text;
 }
 
+enum class data_check { intact, damaged, unreadable };
+
 // Reads the recovery data and the line behind it: whether the part's
-// CRC-32 holds.
-bool data_intact(recovery_file& part) {
+// CRC-32 holds. A part that cannot be read is not known to be bad.
+data_check check_data_of(recovery_file& part) {
   page_buffer buffer(stream_buffer_size);
   input_stream in(*part.handle, buffer);
-  if (!in.seek(part.data_offset)) return false;
+  if (!in.seek(part.data_offset)) return data_check::unreadable;
   std::uint32_t acc = part.header_acc;
   std::int64_t left = recovery_data_size(part.header.split_size);
   while (left > 0) {
     std::span<const std::uint8_t> block =
         in.next_block(static_cast<std::size_t>(
             std::min<std::int64_t>(left, stream_buffer_size)));
-    if (block.empty()) return false;
+    if (block.empty()) break;
     acc = crc32_fold(acc, block.data(), block.size());
     left -= static_cast<std::int64_t>(block.size());
   }
-  return read_recovery_trailer(in, acc) && !in.failed();
+  bool holds = left == 0 && read_recovery_trailer(in, acc);
+  if (in.failed()) return data_check::unreadable;
+  return holds ? data_check::intact : data_check::damaged;
 }
 
 }  // namespace
@@ -93,9 +97,20 @@ recovery_parts find_recovery_parts(file_system& files,
     recovery_file part;
     opened o = open_recovery(files, location, j, part);
     if (o == opened::not_recovery) continue;
+    if (o == opened::unreadable) {
+      result.unreadable.push_back(part.found);
+      continue;
+    }
     bool fits = o == opened::usable && same_set(part.header, set.header) &&
-                (!whole_crc || part.header.whole_file_crc == *whole_crc) &&
-                (!check_data || data_intact(part));
+                (!whole_crc || part.header.whole_file_crc == *whole_crc);
+    if (fits && check_data) {
+      data_check c = check_data_of(part);
+      if (c == data_check::unreadable) {
+        result.unreadable.push_back(part.found);
+        continue;
+      }
+      fits = c == data_check::intact;
+    }
     if (!fits) {
       part.handle.reset();
       result.rejected.push_back(std::move(part));

@@ -39,6 +39,8 @@ struct recovery_parts {
   std::vector<recovery_file> usable;
   /// Damaged, or of another set: never used, erased unless kept.
   std::vector<recovery_file> rejected;
+  /// Found but not read to the end: not known to be bad, so they stay.
+  std::vector<found_file> unreadable;
 };
 
 /// Whether any file that a recovery part of the set could be stands beside
@@ -55,7 +57,7 @@ std::optional<recovery_file> first_recovery_part(
 /// Finds the recovery parts name.r01 ... beside the set and sorts them:
 /// usable when the header names the set as `set` does and, with
 /// check_data, the whole part passes its CRC-32. A file that is no
-/// recovery part at all (another magic) is neither, and stays.
+/// recovery part at all (another magic) is none of them, and stays.
 recovery_parts find_recovery_parts(file_system& files,
                                    const part_set_location& location,
                                    const set_identity& set, bool check_data);
