@@ -2,23 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
 #include "format/galois16.h"
+#include "format/gf16_kernel.h"
+#include "format/gf16_reference.h"
 
 namespace qx {
 namespace {
 
-// Multiplication by shifts and adds, reduced bit by bit: the field as its
-// definition gives it, apart from the log tables.
 std::uint16_t slow_multiply(std::uint16_t a, std::uint16_t b) {
-  std::uint32_t product = 0;
-  for (int bit = 0; bit < 16; ++bit)
-    if (b & (1u << bit)) product ^= static_cast<std::uint32_t>(a) << bit;
-  for (int bit = 31; bit >= 16; --bit)
-    if (product & (1u << bit)) product ^= gf16_polynomial << (bit - 16);
-  return static_cast<std::uint16_t>(product);
+  return gf16_slow_multiply(a, b);
 }
 
 TEST(Galois16, MultiplicationAgreesWithShiftAndAdd) {
@@ -86,6 +82,75 @@ TEST(ErasureCode, AnyDataCountBlocksGiveBackTheData) {
           ASSERT_EQ(out[l], data[lost[l]])
               << data_count << "+" << recovery_count << " mask " << lost_mask;
       }
+    }
+  }
+}
+
+// Every kernel writes the recovery blocks that the definition gives, word
+// by word, and gives back the lost data from them: a small set with a
+// length that ends in a partial block of every kernel, and the largest
+// set, 255 data blocks and 64 recovery blocks, losing 64 data blocks.
+TEST(ErasureCode, EveryKernelEncodesAndDecodesByTheDefinition) {
+  struct {
+    int data_count, recovery_count;
+    std::size_t bytes;
+  } const sets[] = {{7, 5, 4102}, {255, 64, 130}, {20, 64, 66}};
+  std::mt19937 random(7);
+  for (const auto& set : sets) {
+    std::vector<std::vector<std::uint8_t>> data(
+        set.data_count, std::vector<std::uint8_t>(set.bytes));
+    for (auto& block : data)
+      for (auto& byte : block) byte = static_cast<std::uint8_t>(random());
+    std::vector<std::vector<std::uint8_t>> want(
+        set.recovery_count, std::vector<std::uint8_t>(set.bytes, 0));
+    for (int j = 0; j < set.recovery_count; ++j)
+      for (int i = 0; i < set.data_count; ++i)
+        gf16_slow_multiply_add(recovery_coefficient(j, i), data[i].data(),
+                               want[j].data(), set.bytes);
+    // The lost blocks and the recovery blocks used, at random.
+    const int k = std::min(set.data_count, set.recovery_count);
+    std::vector<int> lost(set.data_count);
+    std::vector<int> used(set.recovery_count);
+    for (int i = 0; i < set.data_count; ++i) lost[i] = i;
+    for (int j = 0; j < set.recovery_count; ++j) used[j] = j;
+    std::shuffle(lost.begin(), lost.end(), random);
+    std::shuffle(used.begin(), used.end(), random);
+    lost.resize(k);
+    used.resize(k);
+
+    for (gf16_kernel kernel : all_gf16_kernels) {
+      if (!gf16_kernel_available(kernel)) continue;
+      SCOPED_TRACE(gf16_kernel_name(kernel));
+      std::vector<std::vector<std::uint8_t>> recovery(
+          set.recovery_count, std::vector<std::uint8_t>(set.bytes, 0));
+      std::vector<std::uint8_t*> stripes;
+      for (auto& block : recovery) stripes.push_back(block.data());
+      for (int i = 0; i < set.data_count; ++i)
+        fold_into_recovery_with(kernel, i, data[i].data(), stripes, set.bytes);
+      ASSERT_EQ(want, recovery) << set.data_count << "+" << set.recovery_count;
+
+      auto decoder =
+          erasure_decoder::make_with(kernel, set.data_count, lost, used);
+      ASSERT_TRUE(decoder);
+      std::vector<std::vector<std::uint8_t>> work;
+      for (int j : used) work.push_back(recovery[j]);
+      std::vector<std::uint8_t*> work_stripes;
+      for (auto& w : work) work_stripes.push_back(w.data());
+      std::vector<bool> is_lost(set.data_count, false);
+      for (int i : lost) is_lost[i] = true;
+      for (int i = 0; i < set.data_count; ++i)
+        if (!is_lost[i])
+          decoder->fold_present(i, data[i].data(), work_stripes, set.bytes);
+      std::vector<std::vector<std::uint8_t>> out(
+          k, std::vector<std::uint8_t>(set.bytes));
+      std::vector<std::uint8_t*> out_stripes;
+      for (auto& o : out) out_stripes.push_back(o.data());
+      std::vector<const std::uint8_t*> work_in(work_stripes.begin(),
+                                               work_stripes.end());
+      decoder->solve(work_in, out_stripes, set.bytes);
+      for (int l = 0; l < k; ++l)
+        ASSERT_EQ(out[l], data[lost[l]])
+            << set.data_count << "+" << set.recovery_count << " lost " << l;
     }
   }
 }
