@@ -29,8 +29,9 @@ void fold_into_recovery_with(gf16_kernel kernel, int data_index,
                              std::span<std::uint8_t* const> recovery,
                              std::size_t bytes) {
   assert(recovery.size() <= static_cast<std::size_t>(max_recovery_blocks));
-  // Made for each stripe: the tables of 64 coefficients cost less than
-  // folding a stripe of 2 KiB into them (bench/gf16_bench.cpp).
+  // The tables are made anew for each stripe: those of 64 coefficients take
+  // about 5 us, as long as folding 2 KiB into 64 recovery stripes, and a
+  // fiftieth of folding 64 KiB (bench/gf16_bench.cpp).
   std::array<gf16_multiplier, max_recovery_blocks> factors;
   for (std::size_t j = 0; j < recovery.size(); ++j) {
     factors[j] =

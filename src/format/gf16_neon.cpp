@@ -4,6 +4,7 @@
 
 #include <arm_neon.h>
 
+#include <algorithm>
 #include <cstring>
 
 // 32-bit code enables NEON for these functions alone; the rest of the
@@ -18,6 +19,9 @@ namespace qx {
 namespace {
 
 constexpr std::size_t block = 32;
+
+// The bytes of source split at once for many destinations.
+constexpr std::size_t piece_bytes = 2048;
 
 // A table of 16 bytes as TBL takes it: one register on AArch64, a pair of
 // 64-bit registers on 32-bit ARM, whose TBL looks up 8 bytes at a time.
@@ -94,10 +98,20 @@ QX_NEON void gf16_fold_neon(const gf16_multiplier* factors, std::size_t count,
       add_products(t, split(from + i), to[0] + i);
     }
   } else {
-    for (std::size_t i = 0; i < whole; i += block) {
-      const nibbles s = split(from + i);
+    // Many destinations take the source a piece at a time, split once into
+    // nibbles, and each runs through the piece in turn: the destinations
+    // are written one after the other, never all at once, which stripes at
+    // like offsets in their pages would fight over in the cache.
+    nibbles piece[piece_bytes / block];
+    for (std::size_t at = 0; at < whole; at += piece_bytes) {
+      const std::size_t blocks = std::min(piece_bytes, whole - at) / block;
+      for (std::size_t b = 0; b < blocks; ++b)
+        piece[b] = split(from + at + b * block);
       for (std::size_t j = 0; j < count; ++j) {
-        add_products(load_tables(factors[j]), s, to[j] + i);
+        const tables t = load_tables(factors[j]);
+        std::uint8_t* q = to[j] + at;
+        for (std::size_t b = 0; b < blocks; ++b)
+          add_products(t, piece[b], q + b * block);
       }
     }
   }

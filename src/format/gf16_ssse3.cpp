@@ -4,6 +4,7 @@
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstring>
 
 #define QX_SSSE3 __attribute__((target("ssse3")))
@@ -15,6 +16,9 @@ namespace {
 // of a's words and then b's (and the same of the high bytes), unpacking the
 // product's halves gives back a's words and b's.
 constexpr std::size_t block = 32;
+
+// The bytes of source split at once for many destinations.
+constexpr std::size_t piece_bytes = 4096;
 
 struct tables {
   __m128i t[8];
@@ -80,10 +84,20 @@ QX_SSSE3 void gf16_fold_ssse3(const gf16_multiplier* factors, std::size_t count,
       add_products(t, split(from + i), to[0] + i);
     }
   } else {
-    for (std::size_t i = 0; i < whole; i += block) {
-      const nibbles s = split(from + i);
+    // Many destinations take the source a piece at a time, split once into
+    // nibbles, and each runs through the piece in turn: the destinations
+    // are written one after the other, never all at once, which stripes at
+    // like offsets in their pages would fight over in the cache.
+    nibbles piece[piece_bytes / block];
+    for (std::size_t at = 0; at < whole; at += piece_bytes) {
+      const std::size_t blocks = std::min(piece_bytes, whole - at) / block;
+      for (std::size_t b = 0; b < blocks; ++b)
+        piece[b] = split(from + at + b * block);
       for (std::size_t j = 0; j < count; ++j) {
-        add_products(load_tables(factors[j]), s, to[j] + i);
+        const tables t = load_tables(factors[j]);
+        std::uint8_t* q = to[j] + at;
+        for (std::size_t b = 0; b < blocks; ++b)
+          add_products(t, piece[b], q + b * block);
       }
     }
   }
