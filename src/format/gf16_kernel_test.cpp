@@ -86,7 +86,7 @@ TEST_P(Gf16KernelTest, OneDestinationEveryShortLengthAndAlignment) {
   std::mt19937_64 rng(2);
   for (std::uint16_t c : factors_to_try(rng, 4))
     for (std::size_t n = 0; n <= 400; n += 2)
-      for (std::size_t from_at : {0, 1, 2, 15, 33})
+      for (std::size_t from_at : {0u, 1u, 2u, 15u, 33u})
         check({c}, n, from_at, (n / 2 + from_at) % 5, rng);
 }
 
@@ -100,8 +100,9 @@ TEST_P(Gf16KernelTest, ManyDestinations) {
   std::mt19937_64 rng(4);
   const std::vector<std::uint16_t> all = factors_to_try(rng, 64);
   for (std::size_t count : {2u, 3u, 4u, 8u, 16u, 33u, 64u}) {
-    std::vector<std::uint16_t> c(all.begin(), all.begin() + count);
-    for (std::size_t n : {0u, 2u, 30u, 62u, 64u, 66u, 130u, 398u, 8192u + 34u})
+    std::vector<std::uint16_t> c(
+        all.begin(), all.begin() + static_cast<std::ptrdiff_t>(count));
+    for (std::size_t n : {0u, 2u, 30u, 62u, 64u, 66u, 130u, 398u, 9034u})
       check(c, n, count % 4, count % 3, rng);
   }
 }
