@@ -119,6 +119,8 @@ struct split_shared {
   staged_file upload;
   std::vector<std::int64_t> upload_at;  // by part number
   std::int64_t upload_bin_offset = 0;
+  // The whole file's length, as laid out.
+  std::int64_t upload_length = 0;
   std::uint32_t whole_crc = 0;  // finished CRC-32 of the finished parts
   std::optional<split_failure> failure;
   std::mutex unexpected_mutex;
@@ -338,6 +340,7 @@ class part_writer {
         at += static_cast<std::int64_t>(
             bin_padding(shared_.upload_bin_offset).size());
     }
+    shared_.upload_length = at;
   }
 
   // The rest of part j, in its turn: the whole-file CRC up to its end, the
@@ -405,7 +408,8 @@ class part_writer {
   const split_plan& plan_;
   split_shared& shared_;
   page_buffer in_buffer_{stream_buffer_size};
-  page_buffer out_buffer_{stream_buffer_size};
+  page_buffer out_buffer_{shared_.upload_by_offset ? upload_write_size
+                                                   : stream_buffer_size};
   input_stream source_;
   const bool new_style_;
   const bool bin_;
@@ -463,6 +467,8 @@ void write_parts(run_services& run, const settings& s,
     if (!shared.upload.create(run.files, name, upload_buffer))
       run.report.end(ending::cannot_write, name);
     part_writer(in, job, shared, now_dostime).lay_out_upload_file();
+    // Its room set aside at once, the threads' writes only fill it.
+    shared.upload.handle().reserve(shared.upload_length);
   }
   auto work = [&] {
     try {
