@@ -17,6 +17,7 @@
 #include "format/autobin.h"
 #include "format/crc.h"
 #include "format/part_file.h"
+#include "format/recovery_part.h"
 #include "split/part_sequence.h"
 #include "split/send_command.h"
 #include "split/split_thread_count.h"
@@ -425,7 +426,16 @@ class part_writer {
   std::int64_t crc_field_ = -1;
 };
 
-void report(reporter& report, const settings& s, const split_job& job) {
+}  // namespace
+
+void report_created(reporter& report, const settings& s, const split_job& job,
+                    unsigned recovery_parts) {
+  if (recovery_parts > 0) {
+    report.messages.msg_arg1 = std::to_string(recovery_parts);
+    report.messages.msg_arg2 =
+        std::to_string(recovery_data_size(job.plan.split_size));
+    report.show(27);
+  }
   if (job.plan.has(OPT_UPLOAD_SINGLE)) {
     report.show(16);
     if (!s.upload_name.empty()) {
@@ -440,10 +450,9 @@ void report(reporter& report, const settings& s, const split_job& job) {
   if (job.plan.has(OPT_BIN)) report.show(20);
 }
 
-}  // namespace
-
-void write_parts(run_services& run, const settings& s,
-                 const part_selection& part_wanted, split_job& job) {
+std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
+                                         const part_selection& part_wanted,
+                                         split_job& job) {
   const split_plan& plan = job.plan;
   const split_inputs in{s, part_wanted, run.files};
   const unsigned last = last_written_part(in, plan);
@@ -482,7 +491,9 @@ void write_parts(run_services& run, const settings& s,
   }
   if (shared.unexpected) std::rethrow_exception(shared.unexpected);
   if (shared.failure) run.report.end(shared.failure->end, shared.failure->arg);
-  report(run.report, s, job);
+  if (!s.new_format || last != static_cast<unsigned>(plan.part_count))
+    return std::nullopt;
+  return shared.whole_crc;
 }
 
 }  // namespace qx
