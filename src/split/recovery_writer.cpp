@@ -12,12 +12,16 @@
 #include <thread>
 #include <vector>
 
+#include "files/filetime.h"
 #include "files/staged_file.h"
 #include "files/streams.h"
+#include "format/autobin.h"
 #include "format/crc.h"
 #include "format/erasure_code.h"
 #include "format/recovery_part.h"
+#include "split/send_command.h"
 #include "split/split_thread_count.h"
+#include "split/split_writer.h"
 
 namespace qx {
 namespace {
@@ -32,15 +36,18 @@ struct recovery_failure {
   std::string arg;
 };
 
-// One recovery part on its way: written by offset into its staged file
-// (the file's stream only commits it), the header last, once the whole
-// file's CRC is known.
+// One recovery part on its way: written by offset into a staged file of
+// its own (whose stream only commits it) or into the one upload file, the
+// header last, once the whole file's CRC is known.
 struct recovery_output {
   unsigned number = 0;  // 1 .. the recovery count
-  std::string name;
+  std::string name;     // the file it is written to
   page_buffer buffer{4096};
-  staged_file file;
-  std::int64_t data_at = 0;  // where the recovery data begins
+  staged_file own;
+  file* target = nullptr;
+  std::int64_t header_at = 0;   // behind the lines in front, when there are
+  std::int64_t data_at = 0;     // where the recovery data begins
+  std::int64_t crc_field = -1;  // the AUTOBIN CRC field, -1 without
 };
 
 // What one thread finds over its stretch [begin, end) of the recovery data:
@@ -138,7 +145,7 @@ class recovery_pass {
         sums.recovery_acc[k] = crc32_fold(sums.recovery_acc[k], made, bytes);
         sums.recovery_crc16[k] =
             crc16_fold(sums.recovery_crc16[k], made, bytes);
-        if (!out.file.handle().write_at(out.data_at + at, made, bytes)) {
+        if (!out.target->write_at(out.data_at + at, made, bytes)) {
           sums.failure = {ending::cannot_write, out.name};
           return;
         }
@@ -167,6 +174,16 @@ class recovery_pass {
     return crc;
   }
 
+  /// The CRC-16 accumulator of output k's recovery data.
+  static std::uint16_t recovery_crc16(
+      const std::vector<stretch_sums>& stretches, std::size_t k) {
+    std::uint16_t crc = 0;
+    for (const stretch_sums& s : stretches)
+      crc = crc16_combine(crc, s.recovery_crc16[k],
+                          static_cast<std::uint64_t>(s.end - s.begin));
+    return crc;
+  }
+
  private:
   split_job& job_;
   const split_plan& plan_;
@@ -188,9 +205,50 @@ recovery_header header_of(const split_job& job, unsigned number, unsigned count,
   return h;
 }
 
-// The recovery parts stand beside the data parts, under their base name.
+// The name a recovery part carries in its AUTOBIN line: beside the data
+// parts, under their base name.
 std::string recovery_name(const split_job& job, unsigned number) {
   return job.path_parts.name + recovery_file_suffix(number);
+}
+
+// The file a recovery part is written to: that name itself, or wrapped
+// (-b, -u2) the name of the data parts' wrapped files with "v" for "u".
+std::string recovery_file_name(const settings& s, const split_job& job,
+                               unsigned number) {
+  if (!job.plan.has(OPT_BIN)) return recovery_name(job, number);
+  return output_name(s, job, 'v', number);
+}
+
+// What stands in front of a wrapped recovery part of size bytes: the send
+// command, the title line, the signature line and the "#BIN#" line, whose
+// CRC field is filled in once the part's bytes are known.
+struct recovery_front {
+  std::string bytes;
+  std::int64_t crc_field = -1;
+  std::int64_t signature_end = -1;  // behind the signature line
+};
+
+recovery_front front_of(const settings& s, const split_job& job,
+                        unsigned number, unsigned count, std::int64_t size,
+                        std::uint32_t now_dostime) {
+  recovery_front f;
+  if (!job.plan.has(OPT_BIN)) return f;
+  if (job.plan.has(OPT_SEND)) {
+    const send_target target{
+        job.path_parts.name, job.path_parts.ext, job.header_name,
+        static_cast<std::uint32_t>(job.plan.part_count), false};
+    f.bytes += recovery_send_command_bytes(s, job.send_template, target, number,
+                                           count);
+  }
+  f.bytes += bin_recovery_title_line(s.line_sep, number, count, job.header_name,
+                                     job.plan.split_size);
+  f.bytes += bin_signature_line(s.line_sep);
+  f.signature_end = static_cast<std::int64_t>(f.bytes.size());
+  std::string line = bin_line(size, now_dostime, recovery_name(job, number));
+  f.crc_field =
+      static_cast<std::int64_t>(f.bytes.size() + bin_crc_field_offset(line));
+  f.bytes += line;
+  return f;
 }
 
 // The recovery part numbers s asks for: 1 to the count, or those of them
@@ -223,7 +281,7 @@ void refuse_recovery_outputs_that_are_inputs(
   std::optional<file_identity> source = job.source->identity();
   if (!source) run.report.end(ending::source_unreadable, job.source_path);
   for (unsigned number : numbers) {
-    const std::string name = recovery_name(job, number);
+    const std::string name = recovery_file_name(s, job, number);
     std::optional<file_identity> there = run.files.identity(name);
     if (there && (there == source || there == job.send_template_identity))
       run.report.end(ending::cannot_write, name);
@@ -233,31 +291,64 @@ void refuse_recovery_outputs_that_are_inputs(
 unsigned write_recovery_parts(run_services& run, const settings& s,
                               const part_selection& recovery_wanted,
                               split_job& job,
-                              std::optional<std::uint32_t> data_crc) {
+                              std::optional<std::uint32_t> data_crc,
+                              open_upload* upload) {
   assert(s.recovery_count);
   const auto count = static_cast<unsigned>(*s.recovery_count);
   const std::vector<unsigned> numbers = recovery_numbers(s, recovery_wanted);
   if (numbers.empty()) return 0;
 
+  // One upload file (-u) takes the recovery parts behind the data parts;
+  // -pr alone makes one for them.
+  const bool single = job.plan.has(OPT_UPLOAD_SINGLE);
+  open_upload own_upload;
+  if (single && upload == nullptr) upload = &own_upload;
+  if (single && !upload->file.is_open()) {
+    const std::string name = output_name(s, job, 'u', 1);
+    if (!upload->file.create(run.files, name, upload->buffer))
+      run.report.end(ending::cannot_write, name);
+  }
+
   // Every output is made at its full length before the threads write into
-  // it, the header in its place with the CRC known so far: its length is
-  // the same whatever the CRC.
+  // it, the lines in front and the header in place, the header with the CRC
+  // known so far: its length is the same whatever the CRC.
   std::vector<recovery_output> outputs(numbers.size());
   const std::int64_t data_size = recovery_data_size(job.plan.split_size);
+  const std::uint32_t now_dostime =
+      job.plan.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
+  const bool pad = single && job.plan.has(OPT_PAD);
+  std::int64_t at = single ? upload->end : 0;
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     recovery_output& out = outputs[k];
     out.number = numbers[k];
-    out.name = recovery_name(job, out.number);
-    if (!out.file.create(run.files, out.name, out.buffer))
-      run.report.end(ending::cannot_write, out.name);
+    out.name = recovery_file_name(s, job, out.number);
+    if (single) {
+      out.target = &upload->file.handle();
+    } else {
+      if (!out.own.create(run.files, out.name, out.buffer))
+        run.report.end(ending::cannot_write, out.name);
+      out.target = &out.own.handle();
+      at = 0;
+    }
     const std::string header = recovery_header_bytes(
         header_of(job, out.number, count, data_crc.value_or(0)));
-    out.data_at = static_cast<std::int64_t>(header.size());
-    const std::string trailer = recovery_trailer_bytes(0);
-    if (!out.file.handle().write_at(0, header.data(), header.size()) ||
-        !out.file.handle().write_at(out.data_at + data_size, trailer.data(),
-                                    trailer.size()))
+    const auto header_size = static_cast<std::int64_t>(header.size());
+    const recovery_front front =
+        front_of(s, job, out.number, count,
+                 header_size + data_size + recovery_trailer_size, now_dostime);
+    if (single && upload->bin_offset == 0)
+      upload->bin_offset = at + front.signature_end;
+    out.header_at = at + static_cast<std::int64_t>(front.bytes.size());
+    out.crc_field = front.crc_field < 0 ? -1 : at + front.crc_field;
+    out.data_at = out.header_at + header_size;
+    std::string tail = recovery_trailer_bytes(0);
+    if (pad) tail += bin_padding(upload->bin_offset);
+    if (!out.target->write_at(at, front.bytes.data(), front.bytes.size()) ||
+        !out.target->write_at(out.header_at, header.data(), header.size()) ||
+        !out.target->write_at(out.data_at + data_size, tail.data(),
+                              tail.size()))
       run.report.end(ending::cannot_write, out.name);
+    at = out.data_at + data_size + static_cast<std::int64_t>(tail.size());
   }
   recovery_pass pass(job, outputs);
 
@@ -308,17 +399,33 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
     recovery_output& out = outputs[k];
     const std::string header =
         recovery_header_bytes(header_of(job, out.number, count, whole_crc));
-    assert(static_cast<std::int64_t>(header.size()) == out.data_at);
+    assert(out.header_at + static_cast<std::int64_t>(header.size()) ==
+           out.data_at);
     const std::uint32_t part_crc = crc32_combine(
         crc32_of(header), recovery_pass::recovery_crc(stretches, k),
         static_cast<std::uint64_t>(data_size));
     const std::string trailer = recovery_trailer_bytes(~part_crc);
-    if (!out.file.handle().write_at(0, header.data(), header.size()) ||
-        !out.file.handle().write_at(out.data_at + data_size, trailer.data(),
-                                    trailer.size()) ||
-        out.file.commit(durability::none) != commit_result::done)
+    file& f = *out.target;
+    bool written =
+        f.write_at(out.header_at, header.data(), header.size()) &&
+        f.write_at(out.data_at + data_size, trailer.data(), trailer.size());
+    if (out.crc_field >= 0) {
+      // The AUTOBIN CRC covers every byte behind the "#BIN#" line.
+      std::uint16_t crc = crc16_fold(0, header.data(), header.size());
+      crc = crc16_combine(crc, recovery_pass::recovery_crc16(stretches, k),
+                          static_cast<std::uint64_t>(data_size));
+      crc = crc16_combine(crc, crc16_fold(0, trailer.data(), trailer.size()),
+                          trailer.size());
+      const std::string field = bin_crc_field(crc);
+      written =
+          written && f.write_at(out.crc_field, field.data(), field.size());
+    }
+    if (!written ||
+        (!single && out.own.commit(durability::none) != commit_result::done))
       run.report.end(ending::cannot_write, out.name);
   }
+  if (single && upload->file.commit(durability::none) != commit_result::done)
+    run.report.end(ending::cannot_write, output_name(s, job, 'u', 1));
   return static_cast<unsigned>(outputs.size());
 }
 

@@ -7,6 +7,7 @@
 #include "control/run_services.h"
 #include "control/settings.h"
 #include "split/split_plan.h"
+#include "split/split_writer.h"
 
 namespace qx {
 
@@ -23,10 +24,14 @@ void refuse_recovery_outputs_that_are_inputs(
 /// data_crc is the whole-file CRC-32 of the data parts, when they were
 /// written: a source whose bytes are not the same any more ends the run
 /// with no recovery part in place. Returns how many were written; every
-/// failure ends the run, the data parts staying as they are.
+/// failure ends the run, the data parts staying as they are. With -u the
+/// wrapped recovery parts follow the data parts in upload, which the data
+/// parts left open, and the file is moved into place only with them all
+/// (without data parts, one is made for them).
 unsigned write_recovery_parts(run_services& run, const settings& s,
                               const part_selection& recovery_wanted,
                               split_job& job,
-                              std::optional<std::uint32_t> data_crc);
+                              std::optional<std::uint32_t> data_crc,
+                              open_upload* upload);
 
 }  // namespace qx

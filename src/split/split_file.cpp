@@ -15,13 +15,18 @@ void split_file(run_services& run, const settings& s,
   refuse_recovery_outputs_that_are_inputs(run, s, recovery_wanted, job);
   // -pr alone makes recovery parts again and no data part: the recovery
   // pass then finds the whole file's CRC by itself.
+  // With -u the recovery parts follow the data parts in their upload file,
+  // which stays open for them.
+  open_upload upload;
+  open_upload* kept =
+      s.recovery_count && job.plan.has(OPT_UPLOAD_SINGLE) ? &upload : nullptr;
   std::optional<std::uint32_t> whole_crc;
   if (!s.recovery_range || s.has(OPT_RANGE))
-    whole_crc = write_parts(run, s, part_wanted, job);
+    whole_crc = write_parts(run, s, part_wanted, job, kept);
   unsigned recovery_parts = 0;
   if (s.recovery_count)
     recovery_parts =
-        write_recovery_parts(run, s, recovery_wanted, job, whole_crc);
+        write_recovery_parts(run, s, recovery_wanted, job, whole_crc, kept);
   report_created(run.report, s, job, recovery_parts);
 }
 
