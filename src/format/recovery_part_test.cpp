@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "files/names.h"
 #include "files/streams.h"
 #include "format/crc.h"
+#include "format/part_reader.h"
 #include "support/memory_file_system.h"
 
 namespace qx {
@@ -33,7 +35,8 @@ using namespace std::string_literals;
 // which loses x^16 to the polynomial 0x11021. No start value, no final XOR.
 std::uint16_t bitwise_crc16(const std::string& bytes) {
   std::uint32_t acc = 0;
-  for (unsigned char byte : bytes) {
+  for (char c : bytes) {
+    const auto byte = static_cast<std::uint8_t>(c);
     for (int bit = 7; bit >= 0; --bit) {
       acc = acc << 1 | ((byte >> bit) & 1u);
       if (acc & 0x10000u) acc ^= 0x11021u;
@@ -163,6 +166,14 @@ TEST(RecoveryPart, ReadsTheExampleAndStandsAtItsData) {
   EXPECT_EQ(zlib_crc(header), ~acc);
   EXPECT_EQ(static_cast<std::int64_t>(header.size()), file.in().position());
   EXPECT_EQ('D', file.in().get());
+}
+
+TEST(RecoveryPart, IsNoDataPart) {
+  // The data part reader sees ">Q" and then no "X<": not a part file.
+  read_from file(recovery_header_bytes(example_header()));
+  ASSERT_EQ(part_style::new_style, read_part_style(file.in()));
+  part_header h;
+  EXPECT_EQ(header_result::not_a_part_file, read_part_header(file.in(), h));
 }
 
 // The example text with one line put in place of another.
