@@ -12,6 +12,15 @@ const split_case cases[] = {
     {"new style threads", {}, false, false, false, 30000, 3},
     {"AUTOBIN threads", {"-b"}, false, true, false, 30000, 3},
     {"large threads", {"-o"}, true, false, false, 3000000, 3},
+    {"recovery threads", {"-p", "2"}, false, false, false, 3000000, 3, 2},
+    {"recovery upload threads",
+     {"-u", "-p", "2"},
+     false,
+     true,
+     true,
+     30000,
+     3,
+     2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Styles, SplitFaultSweep, ::testing::ValuesIn(cases),
