@@ -273,11 +273,15 @@ unsigned recovery_threads(const run_services& run, const split_plan& plan,
 
 }  // namespace
 
-void refuse_recovery_outputs_that_are_inputs(
-    run_services& run, const settings& s, const part_selection& recovery_wanted,
-    const split_job& job) {
+void refuse_recovery_outputs(run_services& run, const settings& s,
+                             const part_selection& recovery_wanted,
+                             const split_job& job) {
+  if (!s.recovery_count) return;
   const std::vector<unsigned> numbers = recovery_numbers(s, recovery_wanted);
-  if (numbers.empty()) return;
+  if (numbers.empty())
+    run.report.end(
+        ending::recovery_count_refused,
+        std::to_string(std::min(max_recovery_blocks, job.plan.part_count)));
   std::optional<file_identity> source = job.source->identity();
   if (!source) run.report.end(ending::source_unreadable, job.source_path);
   for (unsigned number : numbers) {

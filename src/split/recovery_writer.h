@@ -11,12 +11,13 @@
 
 namespace qx {
 
-/// Ends the run when a recovery part that s asks for would replace the
-/// source or the -sf template, under whatever name reaches them: before
-/// any part is written.
-void refuse_recovery_outputs_that_are_inputs(
-    run_services& run, const settings& s, const part_selection& recovery_wanted,
-    const split_job& job);
+/// Ends the run, before any part is written, when the recovery parts s asks
+/// for cannot be written: -pr selects none of them (message 25), or one
+/// would replace the source or the -sf template, under whatever name
+/// reaches them.
+void refuse_recovery_outputs(run_services& run, const settings& s,
+                             const part_selection& recovery_wanted,
+                             const split_job& job);
 
 /// Writes the recovery parts s.recovery_count asks for (those of them that
 /// recovery_wanted marks, with -pr) beside the data parts, reading the

@@ -12,7 +12,7 @@ void split_file(run_services& run, const settings& s,
                 const part_selection& recovery_wanted, split_job& job,
                 std::int32_t split_param) {
   plan_split(run, s, part_wanted, job, split_param);
-  refuse_recovery_outputs_that_are_inputs(run, s, recovery_wanted, job);
+  refuse_recovery_outputs(run, s, recovery_wanted, job);
   // -pr alone makes recovery parts again and no data part: the recovery
   // pass then finds the whole file's CRC by itself.
   // With -u the recovery parts follow the data parts in their upload file,

@@ -183,12 +183,14 @@ TEST_F(RecoveryParts, SelectedRecoveryPartsAloneOrWithSelectedDataParts) {
   reference_set ref{source, 20000, "data.bin", "20000310120000"};
   EXPECT_EQ(ref.new_style(2), read_file("data.b02"));
 
-  // A range beyond the count writes no recovery part at all.
+  // A range beyond the count selects no recovery part: refused, as -r
+  // beyond the part count is.
   scratch_dir none;
   fresh_source();
   run_result beyond =
-      run_in_process({"data.bin", "-p", "3", "-pr", "4-", "-q"});
-  EXPECT_EQ(0, beyond.exit_code);
+      run_in_process({"data.bin", "-p", "3", "-pr", "4-", "-sh"});
+  EXPECT_EQ(16, beyond.exit_code);
+  EXPECT_NE(std::string::npos, beyond.output.find("[QX]:25 5\n[QX]:0 16\n"));
   EXPECT_EQ((names{"data.bin"}), list_files());
 }
 
