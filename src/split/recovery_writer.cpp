@@ -106,8 +106,9 @@ class recovery_pass {
   /// Makes the recovery data of sums' stretch and writes it into every
   /// output; stops early, between stripes, once stop is set.
   void run_stretch(stretch_sums& sums, const std::atomic<bool>& stop) {
-    const auto stripe = static_cast<std::size_t>(
-        std::min(recovery_stripe, sums.end - sums.begin));
+    const std::int64_t stripe_length =
+        std::min(recovery_stripe, sums.end - sums.begin);
+    const auto stripe = static_cast<std::size_t>(stripe_length);
     page_buffer data(stripe);
     // Recovery blocks 0 up to the highest written one are made, as the
     // code folds a data stripe into the first so many blocks at once.
@@ -124,12 +125,12 @@ class recovery_pass {
 
     for (std::int64_t at = sums.begin; at < sums.end; at += recovery_stripe) {
       if (stop.load(std::memory_order_relaxed)) return;
-      const auto bytes = static_cast<std::size_t>(
-          std::min<std::int64_t>(stripe, sums.end - at));
+      const std::int64_t length = std::min(stripe_length, sums.end - at);
+      const auto bytes = static_cast<std::size_t>(length);
       for (std::uint8_t* p : stripes) std::memset(p, 0, bytes);
       for (unsigned i = 0; i < data_blocks(); ++i) {
         const auto real =
-            static_cast<std::size_t>(block_bytes_in(i, at, at + bytes));
+            static_cast<std::size_t>(block_bytes_in(i, at, at + length));
         const std::int64_t offset = std::int64_t{i} * plan_.split_size + at;
         if (!read_fully(*job_.source, offset, data.data(), real)) {
           sums.failure = {ending::source_unreadable, job_.source_path};
