@@ -60,17 +60,17 @@ for target in linux-aarch64 linux-armhf; do
   skipped=$(grep -c '(Skipped)$' "$log" || true)
   echo "$target: $passed tests passed under $qemu ($skipped skipped: kernels for another processor)"
 
-  # The checksum tests on each emulated processor, which prints the kernels
-  # it got.
+  # The checksum and recovery-code tests on each emulated processor, which
+  # prints the checksum kernels it got.
   for cpu in ${cpu_models[$target]}; do
-    QEMU_CPU=$cpu "${run[@]}" "$dir/qx_tests" --gtest_filter='*Crc*' >"$log" 2>&1 ||
-      { cat "$log"; fail "$target: checksum tests failed under $qemu -cpu $cpu"; }
+    QEMU_CPU=$cpu "${run[@]}" "$dir/qx_tests" --gtest_filter='*Crc*:*Gf16*:*Galois*:*Erasure*' >"$log" 2>&1 ||
+      { cat "$log"; fail "$target: checksum or recovery-code tests failed under $qemu -cpu $cpu"; }
     line=$(grep '^crc kernels: ' "$log") || fail "$target: no kernel line under -cpu $cpu"
     read -r want16 want32 <<<"${expected_kernels[$target:$cpu]}"
     [[ $line == "crc kernels: CRC-16 $want16, CRC-32 $want32 "* ]] ||
       fail "$target -cpu $cpu: expected CRC-16 $want16, CRC-32 $want32, got: $line"
     count=$(sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\?\./\1/p' "$log")
-    echo "$target: $count checksum tests passed under $qemu -cpu $cpu, ${line#crc kernels: }"
+    echo "$target: $count checksum and recovery-code tests passed under $qemu -cpu $cpu, ${line#crc kernels: }"
   done
 
   # The package, its control fields and files; the dependencies its toolchain

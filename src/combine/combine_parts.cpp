@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "combine/companions.h"
+#include "combine/lost_part_rebuild.h"
 #include "combine/part_lookup.h"
 #include "combine/part_removal.h"
 #include "combine/part_status.h"
+#include "combine/recovery_set.h"
 #include "combine/target_name.h"
 #include "files/filetime.h"
 #include "files/identity.h"
@@ -111,6 +113,7 @@ class part_combiner {
   void take_part(unsigned k) {
     part_status_[k] = PART_OK;
     if (!open_part(k)) {
+      if (k == 1 && take_set_from_recovery()) return;
       if (k == 1)
         stop(ending::first_part_missing,
              location_.shown_base + upper_part_file_suffix(1));
@@ -191,7 +194,8 @@ class part_combiner {
       case header_result::corrupted_header:
         if (read_failed(in, k)) return;
         discard(k, PART_BAD_CRC);
-        if (k == 1) stop(ending::damaged_first_header, found_.shown_path);
+        if (k == 1 && !take_set_from_recovery())
+          stop(ending::damaged_first_header, found_.shown_path);
         return;
       case header_result::accepted:
         break;
@@ -204,6 +208,7 @@ class part_combiner {
       part_count_ = header_.part_count;
       reference_ = header_;
       timestamp_text_ = header_.timestamp_text;
+      recovery_possible_ = has_recovery_files(run_.files, location_);
       start_output(header_.file_name);
     } else if (!names_usable_set(header_) || header_.part_number != k ||
                header_.part_count != part_count_ ||
@@ -224,7 +229,10 @@ class part_combiner {
       if (rest != 0) size = rest;
     }
     std::uint32_t part_acc = 0xFFFFFFFFu;
+    if (recovery_possible_)
+      pad_to(block_layout_().offset(static_cast<int>(k) - 1));
     copy_data(in, size, &part_acc, nullptr);
+    part_crc_[k] = ~part_acc;
     part_trailer trailer = read_part_trailer(in, part_acc);
     if (read_failed(in, k)) return;
     last_whole_crc_ = trailer.whole_file_crc;
@@ -290,9 +298,107 @@ class part_combiner {
     run_.report.show(107);
   }
 
+  block_layout block_layout_() const {
+    return {static_cast<int>(part_count_), reference_.split_size,
+            reference_.total_length};
+  }
+
+  // Zero bytes up to offset in the temporary file: the place of a lost part.
+  void pad_to(std::int64_t offset) {
+    static const std::array<std::uint8_t, 4096> zeros{};
+    while (temp_.out().position() < offset && !temp_.out().failed()) {
+      std::int64_t n =
+          std::min<std::int64_t>(offset - temp_.out().position(), zeros.size());
+      temp_.out().write(zeros.data(), static_cast<std::size_t>(n));
+    }
+    if (temp_.out().failed())
+      stop_dropping_temp(ending::cannot_write_temporary, temp_.temp_name());
+  }
+
+  // When the first part is gone or its header damaged, the first intact
+  // recovery part names the set; it is held open and locked in its place.
+  bool take_set_from_recovery() {
+    std::optional<recovery_file> first =
+        first_recovery_part(run_.files, location_);
+    if (!first) return false;
+    const recovery_header& h = first->header;
+    reference_ =
+        part_header{0,           h.part_count,    h.split_size, h.total_length,
+                    h.file_name, h.timestamp_text};
+    part_count_ = h.part_count;
+    timestamp_text_ = h.timestamp_text;
+    recovery_possible_ = true;
+    first->handle->lock();
+    set_lock_ = std::move(first->handle);
+    found_ = first->found;
+    start_output(h.file_name);
+    mark(1, PART_MISSING);
+    return true;
+  }
+
+  // Looks at the recovery parts beside the set: on success, to delete them
+  // with the parts; with parts lost, to rebuild those from them. Damaged
+  // ones and those of another set are erased unless kept, and never used.
+  void take_recovery_parts() {
+    set_identity set{reference_, std::nullopt};
+    if (part_status_[part_count_] == PART_OK && last_new_style_)
+      set.whole_file_crc = last_whole_crc_;
+    const bool lost_any = part_status_[0] != 0;
+    recovery_ = find_recovery_parts(run_.files, location_, set, lost_any);
+    for (recovery_file& r : recovery_.rejected)
+      if (!keep()) remove_if_same(run_.files, r.found.open_path, r.id);
+    if (!lost_any) return;
+
+    std::vector<int> lost;
+    for (unsigned k = 1; k <= part_count_; ++k)
+      if (part_status_[k] != PART_OK) lost.push_back(static_cast<int>(k) - 1);
+    if (lost.size() > recovery_.usable.size()) {
+      parts_needed_ =
+          static_cast<unsigned>(lost.size() - recovery_.usable.size());
+      return;
+    }
+    std::vector<recovery_file*> used;
+    for (std::size_t l = 0; l < lost.size(); ++l)
+      used.push_back(&recovery_.usable[l]);
+    // What cannot be read is listed for fetching again, as a part that
+    // cannot be read is.
+    std::vector<std::uint32_t> crcs;
+    switch (rebuild_lost_blocks(temp_.handle(), block_layout_(), lost, used,
+                                crcs)) {
+      case rebuild_result::read_failed:
+        return;
+      case rebuild_result::write_failed:
+        stop_dropping_temp(ending::cannot_write_temporary, temp_.temp_name());
+      case rebuild_result::done:
+        break;
+    }
+
+    // The whole file's CRC-32 from those of its parts, the rebuilt ones
+    // among them, against what the recovery parts say of it.
+    for (std::size_t l = 0; l < lost.size(); ++l) {
+      lost_[lost[l] + 1] = true;
+      part_crc_[lost[l] + 1] = crcs[l];
+      part_status_[lost[l] + 1] = PART_OK;
+    }
+    part_status_[0] = 0;
+    whole_crc_ = 0;
+    for (unsigned k = 1; k <= part_count_; ++k)
+      whole_crc_ =
+          crc32_combine(whole_crc_, part_crc_[k],
+                        static_cast<std::uint64_t>(
+                            block_layout_().length(static_cast<int>(k) - 1)));
+    last_whole_crc_ = recovery_.usable.front().header.whole_file_crc;
+    last_new_style_ = true;
+    written_ = reference_.total_length;
+    run_.report.messages.msg_arg1 = std::to_string(lost.size());
+    run_.report.show(23);
+  }
+
   [[noreturn]] void finish() {
+    if (recovery_possible_) pad_to(reference_.total_length);
     if (!temp_.flush())
       stop_dropping_temp(ending::cannot_write_temporary, temp_.temp_name());
+    if (recovery_possible_) take_recovery_parts();
     if (part_status_[0]) report_failure();
 
     // The whole-file CRC is checked while every part is still there.
@@ -318,7 +424,31 @@ class part_combiner {
     run_.report.messages.msg_arg1 = target_name_;
     run_.report.show(110);
     show_part_list(run_.report, part_status_, part_count_);
+    if (parts_needed_ > 0) {
+      run_.report.messages.msg_arg1 = std::to_string(parts_needed_);
+      run_.report.show(24);
+    }
     run_.report.end(ending::parts_missing);
+  }
+
+  // The recovery parts go with the parts. What could not be read stays and
+  // is named, a lost part that is still there as well as a recovery part.
+  void remove_recovery_parts(std::vector<std::string>& not_erased) {
+    set_lock_.reset();
+    for (recovery_file& r : recovery_.usable) {
+      r.handle.reset();
+      if (remove_if_same(run_.files, r.found.open_path, r.id) ==
+          removal::failed)
+        not_erased.push_back(r.found.shown_path);
+    }
+    for (unsigned k = 1; k <= part_count_; ++k)
+      if (lost_[k])
+        if (std::optional<found_file> there =
+                find_part(run_.files, location_, k))
+          not_erased.push_back(there->shown_path);
+    for (const found_file& r : recovery_.unreadable)
+      if (run_.files.kind(r.open_path) == entry_kind::regular)
+        not_erased.push_back(r.shown_path);
   }
 
   [[noreturn]] void finish_file() {
@@ -348,6 +478,8 @@ class part_combiner {
       remove_on_threads(
           part_count_, std::min(run_.threads, removal_threads),
           [&](unsigned j) {
+            // A lost part was erased when it was found wanting, or is kept.
+            if (lost_[j]) return;
             // A part whose name the rebuilt file took is the rebuilt file
             // now, and a file that took a part's name meanwhile is not the
             // part.
@@ -357,6 +489,7 @@ class part_combiner {
           });
       for (unsigned j = 1; j <= part_count_; ++j)
         if (stays[j]) not_erased.push_back(found_parts_[j].shown_path);
+      if (!keep()) remove_recovery_parts(not_erased);
     }
     reporter& report = run_.report;
     report.messages.msg_arg1 = target_path_;
@@ -397,6 +530,14 @@ class part_combiner {
   std::uint32_t last_whole_crc_ = 0;
   std::int64_t written_ = 0;
   bool last_new_style_ = true;  // the style of the last part read
+  // Whether recovery parts may stand beside the set: then every part's
+  // data goes to its own place in the temporary file, a lost one's place
+  // kept with zero bytes, so that what is lost can be rebuilt there.
+  bool recovery_possible_ = false;
+  std::array<std::uint32_t, 256> part_crc_{};  // finished CRC-32 of the data
+  recovery_parts recovery_;
+  std::array<bool, 256> lost_{};  // parts rebuilt from recovery parts
+  unsigned parts_needed_ = 0;     // more parts a failed rebuild wants
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "format/erasure_code.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstring>
 
@@ -19,9 +20,25 @@ std::uint16_t recovery_coefficient(int recovery, int data) {
 void fold_into_recovery(int data_index, const std::uint8_t* data,
                         std::span<std::uint8_t* const> recovery,
                         std::size_t bytes) {
-  for (std::size_t j = 0; j < recovery.size(); ++j)
-    gf16_multiply_add(recovery_coefficient(static_cast<int>(j), data_index),
-                      data, recovery[j], bytes);
+  fold_into_recovery_with(gf16_chosen_kernel(), data_index, data, recovery,
+                          bytes);
+}
+
+void fold_into_recovery_with(gf16_kernel kernel, int data_index,
+                             const std::uint8_t* data,
+                             std::span<std::uint8_t* const> recovery,
+                             std::size_t bytes) {
+  assert(recovery.size() <= static_cast<std::size_t>(max_recovery_blocks));
+  // The tables are made anew for each stripe: those of 64 coefficients take
+  // about 5 us, as long as folding 2 KiB into 64 recovery stripes, and a
+  // fiftieth of folding 64 KiB (bench/gf16_bench.cpp).
+  std::array<gf16_multiplier, max_recovery_blocks> factors;
+  for (std::size_t j = 0; j < recovery.size(); ++j) {
+    factors[j] =
+        gf16_multiplier(recovery_coefficient(static_cast<int>(j), data_index));
+  }
+  gf16_fold_with(kernel, std::span(factors).first(recovery.size()), data,
+                 recovery, bytes);
 }
 
 namespace {
@@ -69,6 +86,13 @@ bool invert(std::vector<std::uint16_t>& m, std::size_t k) {
 std::optional<erasure_decoder> erasure_decoder::make(int data_count,
                                                      std::vector<int> lost,
                                                      std::vector<int> used) {
+  return make_with(gf16_chosen_kernel(), data_count, std::move(lost),
+                   std::move(used));
+}
+
+std::optional<erasure_decoder> erasure_decoder::make_with(
+    gf16_kernel kernel, int data_count, std::vector<int> lost,
+    std::vector<int> used) {
   if (data_count < 1 || data_count > max_data_blocks) return std::nullopt;
   if (lost.size() != used.size()) return std::nullopt;
   if (!all_different_below(lost, data_count) ||
@@ -83,9 +107,13 @@ std::optional<erasure_decoder> erasure_decoder::make(int data_count,
       m[r * k + l] = recovery_coefficient(used[r], lost[l]);
   if (!invert(m, k)) return std::nullopt;
   erasure_decoder decoder;
+  decoder.fold_ = gf16_kernel_function(kernel);
   decoder.lost_ = std::move(lost);
   decoder.used_ = std::move(used);
-  decoder.inverse_ = std::move(m);
+  decoder.solve_factors_.resize(k * k);
+  for (std::size_t r = 0; r < k; ++r)
+    for (std::size_t l = 0; l < k; ++l)
+      decoder.solve_factors_[r * k + l] = gf16_multiplier(m[l * k + r]);
   return decoder;
 }
 
@@ -93,9 +121,11 @@ void erasure_decoder::fold_present(int data_index, const std::uint8_t* data,
                                    std::span<std::uint8_t* const> work,
                                    std::size_t bytes) const {
   assert(work.size() == used_.size());
+  assert(bytes % 2 == 0);
+  std::array<gf16_multiplier, max_recovery_blocks> factors;
   for (std::size_t r = 0; r < used_.size(); ++r)
-    gf16_multiply_add(recovery_coefficient(used_[r], data_index), data, work[r],
-                      bytes);
+    factors[r] = gf16_multiplier(recovery_coefficient(used_[r], data_index));
+  fold_(factors.data(), work.size(), data, work.data(), bytes);
 }
 
 void erasure_decoder::solve(std::span<const std::uint8_t* const> work,
@@ -103,11 +133,11 @@ void erasure_decoder::solve(std::span<const std::uint8_t* const> work,
                             std::size_t bytes) const {
   std::size_t k = lost_.size();
   assert(work.size() == k && out.size() == k);
-  for (std::size_t l = 0; l < k; ++l) {
-    std::memset(out[l], 0, bytes);
-    for (std::size_t r = 0; r < k; ++r)
-      gf16_multiply_add(inverse_[l * k + r], work[r], out[l], bytes);
-  }
+  assert(bytes % 2 == 0);
+  // Each work stripe is read once and folded into every lost block.
+  for (std::size_t l = 0; l < k; ++l) std::memset(out[l], 0, bytes);
+  for (std::size_t r = 0; r < k; ++r)
+    fold_(solve_factors_.data() + r * k, k, work[r], out.data(), bytes);
 }
 
 }  // namespace qx

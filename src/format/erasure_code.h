@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+#include "format/gf16_kernel.h"
+
 namespace qx {
 
 // The recovery code of a set: a systematic maximum-distance-separable
@@ -33,10 +35,18 @@ std::uint16_t recovery_coefficient(int recovery, int data);
 /// Folds a stripe of data block data_index into the same stripe of every
 /// recovery block: recovery[j] ^= recovery_coefficient(j, data_index) *
 /// data. Recovery stripes start zeroed; once every data block is folded in
-/// they hold the recovery data. bytes is even.
+/// they hold the recovery data. bytes is even; at most max_recovery_blocks
+/// recovery stripes, which overlap neither the data nor each other. The
+/// data is read once for all of them.
 void fold_into_recovery(int data_index, const std::uint8_t* data,
                         std::span<std::uint8_t* const> recovery,
                         std::size_t bytes);
+
+/// The same through the given kernel, which must be available.
+void fold_into_recovery_with(gf16_kernel kernel, int data_index,
+                             const std::uint8_t* data,
+                             std::span<std::uint8_t* const> recovery,
+                             std::size_t bytes);
 
 /// Gives back lost data blocks from as many recovery blocks, stripe by
 /// stripe:
@@ -54,10 +64,18 @@ class erasure_decoder {
                                              std::vector<int> lost,
                                              std::vector<int> used);
 
+  /// The same, folding through the given kernel, which must be available.
+  static std::optional<erasure_decoder> make_with(gf16_kernel kernel,
+                                                  int data_count,
+                                                  std::vector<int> lost,
+                                                  std::vector<int> used);
+
   const std::vector<int>& lost() const { return lost_; }
   const std::vector<int>& used() const { return used_; }
 
-  /// work[r] ^= recovery_coefficient(used[r], data_index) * data.
+  /// work[r] ^= recovery_coefficient(used[r], data_index) * data; the data
+  /// is read once for all work stripes, which overlap neither it nor each
+  /// other.
   void fold_present(int data_index, const std::uint8_t* data,
                     std::span<std::uint8_t* const> work,
                     std::size_t bytes) const;
@@ -68,11 +86,13 @@ class erasure_decoder {
 
  private:
   erasure_decoder() = default;
+  gf16_fold_function fold_ = nullptr;
   std::vector<int> lost_;
   std::vector<int> used_;
   // The inverse of the coefficients of the lost blocks in the used
-  // recovery blocks, row l for lost block l.
-  std::vector<std::uint16_t> inverse_;
+  // recovery blocks, made ready for multiplying, by columns: entry
+  // r * k + l multiplies work stripe r into lost block l.
+  std::vector<gf16_multiplier> solve_factors_;
 };
 
 }  // namespace qx

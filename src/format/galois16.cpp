@@ -3,6 +3,8 @@
 #include <array>
 #include <cassert>
 
+#include "format/gf16_kernel.h"
+
 namespace qx {
 namespace {
 
@@ -50,19 +52,8 @@ void gf16_multiply_add(std::uint16_t c, const std::uint8_t* from,
                        std::uint8_t* to, std::size_t bytes) {
   assert(bytes % 2 == 0);
   if (c == 0) return;
-  // The product of c and a word is the XOR of its products with the low
-  // and the high byte.
-  std::array<std::uint16_t, 256> low;
-  std::array<std::uint16_t, 256> high;
-  for (unsigned b = 0; b < 256; ++b) {
-    low[b] = gf16_multiply(c, static_cast<std::uint16_t>(b));
-    high[b] = gf16_multiply(c, static_cast<std::uint16_t>(b << 8));
-  }
-  for (std::size_t i = 0; i < bytes; i += 2) {
-    std::uint16_t product = low[from[i]] ^ high[from[i + 1]];
-    to[i] ^= static_cast<std::uint8_t>(product);
-    to[i + 1] ^= static_cast<std::uint8_t>(product >> 8);
-  }
+  const gf16_multiplier factor(c);
+  gf16_fold({&factor, 1}, from, {&to, 1}, bytes);
 }
 
 }  // namespace qx

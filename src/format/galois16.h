@@ -23,7 +23,8 @@ std::uint16_t gf16_divide(std::uint16_t a, std::uint16_t b);
 
 /// to ^= c * from, word by word, over bytes bytes (an even count) read as
 /// little-endian words. The two ranges may be the same but must not
-/// overlap otherwise.
+/// overlap otherwise. Through the kernel chosen for this processor
+/// (gf16_kernel.h, whose gf16_fold also takes many destinations at once).
 void gf16_multiply_add(std::uint16_t c, const std::uint8_t* from,
                        std::uint8_t* to, std::size_t bytes);
 

@@ -35,6 +35,8 @@ struct combine_case {
   std::vector<std::string> options = {};
   std::string target = "data.bin";  // and its temporary name beside it
   std::string temporary = "data.$in";
+  unsigned recovery = 0;  // recovery parts beside the set
+  int lost = 0;           // a part that is not there, rebuilt from them
 };
 
 void PrintTo(const combine_case& c, std::ostream* os) {
@@ -57,6 +59,11 @@ const combine_case cases[] = {
      {"-u", "out/"},
      "out/data.bin",
      "out/data.$in"},
+    // A part rebuilt from recovery parts: the second, the first, and one
+    // larger than the buffers.
+    {"rebuilds", "nnn", 30000, {}, "data.bin", "data.$in", 2, 2},
+    {"rebuilds_first", "nnn", 30000, {}, "data.bin", "data.$in", 1, 1},
+    {"rebuilds_large", "nnn", 900000, {}, "data.bin", "data.$in", 1, 3},
 };
 
 bool shows(const std::vector<int>& shown, int n) {
@@ -85,12 +92,24 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
                      static_cast<std::int32_t>((GetParam().size + 2) / 3),
                      "data.bin", "20000310120000", 0x286A6000};
 
-  std::map<std::string, std::string> parts() const {
+  // The files a run starts from, made once: the recovery parts take long
+  // to work out by the reference arithmetic.
+  const std::map<std::string, std::string>& parts() {
+    if (parts_.empty()) parts_ = make_parts();
+    return parts_;
+  }
+  std::map<std::string, std::string> parts_;
+
+  std::map<std::string, std::string> make_parts() const {
     std::map<std::string, std::string> out;
     for (int k = 1; k <= 3; ++k)
-      out["data.b0" + std::to_string(k)] = GetParam().styles[k - 1] == 'o'
-                                               ? ref_.old_style(k)
-                                               : ref_.new_style(k);
+      if (k != GetParam().lost)
+        out["data.b0" + std::to_string(k)] = GetParam().styles[k - 1] == 'o'
+                                                 ? ref_.old_style(k)
+                                                 : ref_.new_style(k);
+    for (unsigned j = 1; j <= GetParam().recovery; ++j)
+      out["data.r0" + std::to_string(j)] =
+          reference_recovery_part(ref_, j, GetParam().recovery);
     return out;
   }
 
@@ -114,10 +133,10 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
     std::vector<int> shown = shell_messages(r.output);
     ASSERT_GE(shown.size(), 2u) << r.output;
     const int last = shown[shown.size() - 2];
-    const auto start = parts();
+    const auto& start = parts();
     std::map<std::string, std::string> left = snapshot();
 
-    int parts_left = 0;
+    std::size_t parts_left = 0;
     for (const auto& [name, bytes] : start) {
       if (left.count(name) == 0) continue;
       ++parts_left;
@@ -137,7 +156,7 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
       // The parts go only once the file's name is on the disk (message 114
       // when it cannot be made so), and a part that stays is named (113).
       if (shows(shown, 114)) {
-        EXPECT_EQ(3, parts_left);
+        EXPECT_EQ(start.size(), parts_left);
       } else {
         const std::set<std::string> named = named_by(r.output, 113);
         for (const auto& [name, bytes] : start)
@@ -146,7 +165,8 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
       EXPECT_EQ(r.exit_code == 0, last == 109) << r.output;
       return;
     }
-    EXPECT_EQ(3, parts_left) << "exit " << r.exit_code << " lost a part";
+    EXPECT_EQ(start.size(), parts_left)
+        << "exit " << r.exit_code << " lost a part";
     EXPECT_FALSE(file_exists(target));
     switch (r.exit_code) {
       case 1:

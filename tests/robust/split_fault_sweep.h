@@ -22,7 +22,6 @@
 #include "support/fixed_timezone.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
-#include "support/reference_recovery.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
 
@@ -100,9 +99,7 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
     }
     for (unsigned j = 0; j < c.recovery; ++j) {
       const std::string n = std::to_string(j + 1);
-      std::string part = reference_recovery_part(
-          source_, split_size_, j, c.recovery, "data.bin",
-          with_time ? "20000310120000" : "");
+      std::string part = reference_recovery_part(ref, j + 1, c.recovery);
       if (!c.bin) {
         out["data.r0" + n] = part;
         continue;

@@ -13,7 +13,6 @@
 #include "support/forwarding_file_system.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
-#include "support/reference_recovery.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
 
@@ -63,16 +62,16 @@ TEST_F(RecoveryParts, TwoRecoveryPartsOfThreeOddSizedParts) {
   for (int k = 1; k <= 3; ++k)
     EXPECT_EQ(ref.new_style(k), read_file("rec.b0" + std::to_string(k)));
 
-  // Recovery block 0 is the XOR of the padded data blocks.
+  // Recovery block 0 is the XOR of the padded data blocks; block 1 the
+  // reference's, worked out word by word in GF(2^16).
   std::string xor_data(5002, '\0');
   for (std::size_t i = 0; i < 3; ++i)
     for (std::size_t b = 0; b < 5001 && i * 5001 + b < source.size(); ++b)
       xor_data[b] = static_cast<char>(xor_data[b] ^ source[i * 5001 + b]);
-  EXPECT_EQ(xor_data, reference_recovery_data(source, 5001, 0));
-
-  const std::string whole = hex8(reference_crc32(source));
+  const std::string second = reference_recovery_part(ref, 2, 2);
   const std::string data[] = {xor_data,
-                              reference_recovery_data(source, 5001, 1)};
+                              second.substr(second.size() - 9 - 5002, 5002)};
+  const std::string whole = hex8(reference_crc32(source));
   for (unsigned j = 0; j < 2; ++j) {
     SCOPED_TRACE(j);
     const std::string text = ">QXR<\n0"s + std::to_string(j + 1) +
@@ -84,13 +83,6 @@ TEST_F(RecoveryParts, TwoRecoveryPartsOfThreeOddSizedParts) {
     EXPECT_EQ(part + hex8(reference_crc32(part)),
               read_file("rec.r0" + std::to_string(j + 1)));
   }
-}
-
-TEST_F(RecoveryParts, CoefficientsOfTheReferenceScaleTheFirstRowToOne) {
-  for (unsigned i = 0; i < 255; ++i)
-    EXPECT_EQ(1, reference_recovery_coefficient(0, i)) << i;
-  EXPECT_EQ(0x1234, reference_gf16_multiply(0x1234, 1));
-  EXPECT_EQ(0x100B, reference_gf16_multiply(0x8000, 2));
 }
 
 TEST_F(RecoveryParts, EnglishAndShellReports) {
@@ -155,9 +147,9 @@ TEST_F(RecoveryParts, SelectedRecoveryPartsAloneOrWithSelectedDataParts) {
     write_file("data.bin", source);
     set_mtime("data.bin", 952689600);  // 2000-03-10 12:00:00
   };
+  const reference_set ref{source, 20000, "data.bin", "20000310120000"};
   auto expected = [&](unsigned j) {
-    return reference_recovery_part(source, 20000, j, 3, "data.bin",
-                                   "20000310120000");
+    return reference_recovery_part(ref, j + 1, 3);
   };
   fresh_source();
   run_result again = run_in_process({"data.bin", "-p", "3", "-pr", "2"});
@@ -180,7 +172,6 @@ TEST_F(RecoveryParts, SelectedRecoveryPartsAloneOrWithSelectedDataParts) {
             list_files());
   EXPECT_EQ(expected(0), read_file("data.r01"));
   EXPECT_EQ(expected(2), read_file("data.r03"));
-  reference_set ref{source, 20000, "data.bin", "20000310120000"};
   EXPECT_EQ(ref.new_style(2), read_file("data.b02"));
 
   // A range beyond the count selects no recovery part: refused, as -r

@@ -8,7 +8,7 @@
 
 #include "support/fixed_timezone.h"
 #include "support/patterned.h"
-#include "support/reference_recovery.h"
+#include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
 
@@ -32,6 +32,7 @@ std::vector<std::string> outputs() {
 TEST_F(RecoveryParts, ThreadsWriteTheSameRecoveryParts) {
   // Parts of 833334 bytes: four stripes of recovery data, one a thread.
   const std::string source = patterned(2'500'000, 777);
+  const reference_set ref{source, 833334, "data.bin", "20000310120000"};
   const std::vector<std::string> option_sets[] = {{}, {"-u", "-+"}};
   for (const auto& options : option_sets) {
     std::vector<std::string> args{"data.bin", "-3", "-p", "3"};
@@ -55,8 +56,7 @@ TEST_F(RecoveryParts, ThreadsWriteTheSameRecoveryParts) {
     ASSERT_EQ(6u, files[1].size());
     for (unsigned j = 0; j < 3; ++j)
       EXPECT_TRUE("data.r0" + std::to_string(j + 1) + ":" +
-                      reference_recovery_part(source, 833334, j, 3, "data.bin",
-                                              "20000310120000") ==
+                      reference_recovery_part(ref, j + 1, 3) ==
                   files[1][3 + j])
           << j;
   }

@@ -9,7 +9,6 @@
 #include "support/fixed_timezone.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
-#include "support/reference_recovery.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
 
@@ -53,9 +52,8 @@ class RecoveryUpload : public ::testing::Test {
         in_front + sep + sep + "Recovery part 0" + std::to_string(j + 1) +
             "h of 0" + std::to_string(count) +
             "h of \"demo.txt\" (splitsize 5000):" + sep + sep + signature + sep,
-        reference_recovery_part(source_, 5000, j, count, "demo.txt",
-                                "19980704153012"),
-        march_2000_dos, "demo.r0" + std::to_string(j + 1));
+        reference_recovery_part(demo_, j + 1, count), march_2000_dos,
+        "demo.r0" + std::to_string(j + 1));
   }
 };
 

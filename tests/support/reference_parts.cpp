@@ -101,3 +101,71 @@ std::string reference_bin_block(const std::string& in_front,
 }
 
 }  // namespace qx::testing
+
+namespace qx::testing {
+
+std::uint16_t reference_gf16_multiply(std::uint16_t a, std::uint16_t b) {
+  std::uint32_t product = 0;
+  for (int bit = 0; bit < 16; ++bit)
+    if (b & (1u << bit)) product ^= static_cast<std::uint32_t>(a) << bit;
+  for (int bit = 31; bit >= 16; --bit)
+    if (product & (1u << bit)) product ^= 0x1100Bu << (bit - 16);
+  return static_cast<std::uint16_t>(product);
+}
+
+namespace {
+
+// a^(2^16 - 2), the inverse of a, by squaring and multiplying.
+std::uint16_t reference_inverse(std::uint16_t a) {
+  std::uint16_t result = 1;
+  for (int bit = 15; bit >= 0; --bit) {
+    result = reference_gf16_multiply(result, result);
+    if ((0xFFFEu >> bit) & 1u) result = reference_gf16_multiply(result, a);
+  }
+  return result;
+}
+
+}  // namespace
+
+std::string reference_recovery_part(const reference_set& set, unsigned j,
+                                    unsigned count) {
+  const int parts = set.part_count();
+  const auto size = static_cast<std::size_t>(set.split_size);
+  const std::size_t coded = size + size % 2;
+  std::string data(coded, '\0');
+  const auto x = static_cast<std::uint16_t>(255 + j);
+  for (int i = 0; i < parts; ++i) {
+    const auto y = static_cast<std::uint16_t>(i);
+    const std::uint16_t c = reference_gf16_multiply(
+        static_cast<std::uint16_t>(256 ^ y), reference_inverse(x ^ y));
+    std::string block = set.data(i + 1);
+    block.resize(coded, '\0');
+    for (std::size_t w = 0; w < coded; w += 2) {
+      auto word = static_cast<std::uint16_t>(
+          static_cast<unsigned char>(block[w]) |
+          static_cast<unsigned char>(block[w + 1]) << 8);
+      std::uint16_t product = reference_gf16_multiply(c, word);
+      data[w] = static_cast<char>(data[w] ^ (product & 0xFF));
+      data[w + 1] = static_cast<char>(data[w + 1] ^ (product >> 8));
+    }
+  }
+  char numbers[64];
+  std::snprintf(numbers, sizeof numbers, "%02X\n%02X\n%02X\n%ld\n%ld\n", j,
+                count, static_cast<unsigned>(parts),
+                static_cast<long>(set.split_size),
+                static_cast<long>(set.source.size()));
+  char whole[16];
+  std::snprintf(whole, sizeof whole, "%08X\n", reference_crc32(set.source));
+  std::string text = std::string(">QXR<\n") + numbers + set.file_name + "\n" +
+                     set.timestamp_text + "\n" + whole +
+                     ".QX V2.00g (20000310)\n";
+  text += '\0';
+  char line[16];
+  std::snprintf(line, sizeof line, "%04X\n", reference_crc16(text));
+  std::string part = text + line + data;
+  char own[16];
+  std::snprintf(own, sizeof own, "%08X\n", reference_crc32(part));
+  return part + own;
+}
+
+}  // namespace qx::testing

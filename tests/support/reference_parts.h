@@ -48,3 +48,16 @@ std::string reference_bin_block(const std::string& in_front,
                                 const std::string& name);
 
 }  // namespace qx::testing
+
+namespace qx::testing {
+
+/// a * b in GF(2^16) modulo x^16 + x^12 + x^3 + x + 1, by shifts and adds.
+std::uint16_t reference_gf16_multiply(std::uint16_t a, std::uint16_t b);
+
+/// Recovery part j (1-based) of count made from the set, built from the
+/// layout of its header, the Cauchy coefficients (x + y_i) / (x_j + y_i)
+/// with y_i = i, x_j = 255 + j and x = x_1, worked out word by word.
+std::string reference_recovery_part(const reference_set& set, unsigned j,
+                                    unsigned count);
+
+}  // namespace qx::testing

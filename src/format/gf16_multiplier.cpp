@@ -1,0 +1,34 @@
+#include "format/gf16_multiplier.h"
+
+#include <bit>
+
+#include "format/galois16.h"
+
+namespace qx {
+
+gf16_multiplier::gf16_multiplier(std::uint16_t c) : factor(c) {
+  // c * x^i for the sixteen bits i of a word, each the one before times x.
+  std::uint32_t basis[16];
+  std::uint32_t value = c;
+  for (unsigned i = 0; i < 16; ++i) {
+    basis[i] = value;
+    value <<= 1;
+    if (value & 0x10000) value ^= gf16_polynomial;
+  }
+  // Entry n of a nibble's table is entry n without its lowest bit, plus
+  // the product with that bit.
+  for (unsigned k = 0; k < 4; ++k) {
+    std::uint32_t product[16];
+    product[0] = 0;
+    for (unsigned n = 1; n < 16; ++n) {
+      unsigned lowest = static_cast<unsigned>(std::countr_zero(n));
+      product[n] = product[n & (n - 1)] ^ basis[4 * k + lowest];
+    }
+    for (unsigned n = 0; n < 16; ++n) {
+      nibble[2 * k][n] = static_cast<std::uint8_t>(product[n]);
+      nibble[2 * k + 1][n] = static_cast<std::uint8_t>(product[n] >> 8);
+    }
+  }
+}
+
+}  // namespace qx

@@ -1,0 +1,202 @@
+// End to end: rebuilding a set whose parts are lost or damaged from the
+// recovery parts beside it, and what a set that cannot be rebuilt leaves.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "support/console_text.h"
+#include "support/fixed_timezone.h"
+#include "support/patterned.h"
+#include "support/reference_parts.h"
+#include "support/run_capture.h"
+#include "support/scratch_dir.h"
+
+namespace qx::testing {
+namespace {
+
+using names = std::vector<std::string>;
+
+std::string part_name(unsigned k) {
+  char name[16];
+  std::snprintf(name, sizeof name, "data.b%02x", k);
+  return name;
+}
+
+std::string recovery_name(unsigned j) {
+  char name[16];
+  std::snprintf(name, sizeof name, "data.r%02x", j);
+  return name;
+}
+
+class CombineRecovery : public ::testing::Test {
+ protected:
+  fixed_timezone tz_{"UTC0"};
+  scratch_dir dir_;
+
+  // A set of data.bin cut into parts of split_size bytes, with count
+  // recovery parts, all on disk.
+  reference_set write_set(std::size_t length, std::int32_t split_size,
+                          unsigned count, std::uint32_t seed = 3) {
+    reference_set ref{patterned(length, seed), split_size, "data.bin",
+                      "20000310120000", 0};
+    for (int k = 1; k <= ref.part_count(); ++k)
+      write_file(part_name(static_cast<unsigned>(k)), ref.new_style(k));
+    for (unsigned j = 1; j <= count; ++j)
+      write_file(recovery_name(j), reference_recovery_part(ref, j, count));
+    return ref;
+  }
+};
+
+// Every pattern of lost blocks, data or recovery, that leaves as many
+// blocks as there are data parts: the file comes back whole, and every
+// part and recovery part of the set is gone.
+TEST_F(CombineRecovery, AnyPartCountOfTheBlocksRebuildsTheFile) {
+  for (unsigned parts = 1; parts <= 5; ++parts) {
+    for (unsigned count = 1; count <= 3; ++count) {
+      const unsigned blocks = parts + count;
+      for (unsigned lost = 0; lost < (1u << blocks); ++lost) {
+        unsigned lost_data = 0;
+        unsigned lost_blocks = 0;
+        for (unsigned b = 0; b < blocks; ++b)
+          if (lost & (1u << b)) {
+            ++lost_blocks;
+            if (b < parts) ++lost_data;
+          }
+        if (lost_blocks > count) continue;
+        scratch_dir inner;
+        // An odd split size, and a last part shorter than the others.
+        const std::size_t length = parts * 7 - (parts > 1 ? 3 : 0);
+        reference_set ref = write_set(length, 7, count, lost);
+        for (unsigned b = 0; b < blocks; ++b)
+          if (lost & (1u << b))
+            std::remove(b < parts ? part_name(b + 1).c_str()
+                                  : recovery_name(b - parts + 1).c_str());
+        run_result r = run_in_process({"data.b01"}, true);
+        const std::string what = std::to_string(parts) + "+" +
+                                 std::to_string(count) + " lost " +
+                                 std::to_string(lost);
+        ASSERT_EQ(0, r.exit_code) << what << "\n" << r.output;
+        EXPECT_EQ((names{"data.bin"}), list_files()) << what;
+        EXPECT_EQ(ref.source, read_file("data.bin")) << what;
+        const std::string rebuilt = "\n" + std::to_string(lost_data) +
+                                    " part(s) rebuilt from recovery parts.\n";
+        EXPECT_EQ(lost_data > 0, r.output.find(rebuilt) != std::string::npos)
+            << what << "\n"
+            << r.output;
+      }
+    }
+  }
+}
+
+// Parts longer than the blocks the rebuild works through at a time, and
+// sets of 255 parts with random losses up to the recovery count.
+TEST_F(CombineRecovery, LongPartsAndFullSetsAreRebuilt) {
+  {
+    scratch_dir inner;
+    reference_set ref = write_set(3 * 600001 - 5, 600001, 2);
+    std::remove("data.b01");
+    std::remove("data.b03");
+    ASSERT_EQ(0, run_in_process({"data.b01", "-q"}).exit_code);
+    EXPECT_EQ(ref.source, read_file("data.bin"));
+  }
+  std::mt19937 random(255);
+  for (int round = 0; round < 4; ++round) {
+    scratch_dir inner;
+    reference_set ref = write_set(255 * 10 - round, 10, 8, round);
+    std::vector<unsigned> blocks(255 + 8);
+    std::iota(blocks.begin(), blocks.end(), 0u);
+    std::shuffle(blocks.begin(), blocks.end(), random);
+    for (unsigned b : std::span(blocks).first(8))
+      std::remove(b < 255 ? part_name(b + 1).c_str()
+                          : recovery_name(b - 255 + 1).c_str());
+    run_result r = run_in_process({"data.b01", "-q"});
+    ASSERT_EQ(0, r.exit_code) << round << r.output;
+    EXPECT_EQ(ref.source, read_file("data.bin")) << round;
+    EXPECT_EQ((names{"data.bin"}), list_files()) << round;
+  }
+}
+
+TEST_F(CombineRecovery, TooFewBlocksSayHowManyMoreAreNeeded) {
+  write_set(100, 20, 2);
+  std::remove("data.b02");
+  std::remove("data.b03");
+  std::remove("data.b05");
+  std::remove("data.r01");
+  run_result r = run_in_process({"data.b01"}, true);
+  EXPECT_EQ(12, r.exit_code);
+  EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n" +
+                "\n\nCouldn't create \"data.bin\"\n\nThe following parts are "
+                "missing or have a bad CRC(*):\n"
+                "\n 02  03  05 \n"
+                "\n2 more parts are needed: any parts or recovery parts of "
+                "the set.\n"
+                "\nThe files with bad CRCs have been erased.\n\nGet the listed "
+                "parts and try again!\n\n",
+            r.output);
+  EXPECT_EQ((names{"data.b01", "data.b04", "data.r02"}), list_files());
+}
+
+// A recovery part that fails its CRC, or that belongs to another file, is
+// never used and is erased like a damaged part; another one stands in.
+TEST_F(CombineRecovery, DamagedAndForeignRecoveryPartsAreNotUsed) {
+  reference_set ref = write_set(100, 20, 3);
+  std::string damaged = read_file("data.r01");
+  damaged[damaged.size() - 20] ^= 0x10;
+  write_file("data.r01", damaged);
+  reference_set other{patterned(100, 9), 20, "data.bin", "20000310120000", 0};
+  write_file("data.r02", reference_recovery_part(other, 2, 3));
+  std::remove("data.b04");
+  run_result r = run_in_process({"data.b01", "-q"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(ref.source, read_file("data.bin"));
+  EXPECT_EQ((names{"data.bin"}), list_files());
+
+  scratch_dir inner;
+  write_set(100, 20, 2);
+  write_file("data.r01", damaged);
+  std::remove("data.b04");
+  std::remove("data.b05");
+  r = run_in_process({"data.b01"}, true);
+  EXPECT_EQ(12, r.exit_code);
+  EXPECT_NE(std::string::npos,
+            r.output.find("\n 04  05 \n\n1 more parts are needed"))
+      << r.output;
+  EXPECT_EQ((names{"data.b01", "data.b02", "data.b03", "data.r02"}),
+            list_files());
+}
+
+TEST_F(CombineRecovery, TheFirstPartMayBeTheOneLost) {
+  reference_set ref = write_set(100, 20, 1);
+  std::remove("data.b01");
+  run_result r = run_in_process({"data.b01"}, true);
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(ref.source, read_file("data.bin"));
+  EXPECT_EQ((names{"data.bin"}), list_files());
+}
+
+// A file of a recovery part's name that is none, as another program's
+// numbered volumes may be, is neither used nor touched.
+TEST_F(CombineRecovery, AFileThatIsNoRecoveryPartStays) {
+  reference_set ref = write_set(100, 20, 0);
+  write_file("data.r01", "Rar!\x1a\x07 not ours");
+  EXPECT_EQ(0, run_in_process({"data.b01", "-q"}).exit_code);
+  EXPECT_EQ((names{"data.bin", "data.r01"}), list_files());
+  EXPECT_EQ(ref.source, read_file("data.bin"));
+}
+
+TEST_F(CombineRecovery, KeepModeKeepsTheRecoveryParts) {
+  reference_set ref = write_set(100, 20, 2);
+  std::remove("data.b03");
+  EXPECT_EQ(0, run_in_process({"data.b01", "-dp", "-q"}).exit_code);
+  EXPECT_EQ(ref.source, read_file("data.bin"));
+  EXPECT_EQ((names{"data.bin", "data.r01", "data.r02"}), list_files());
+}
+
+}  // namespace
+}  // namespace qx::testing
