@@ -185,6 +185,19 @@ TEST_F(RecoveryParts, SelectedRecoveryPartsAloneOrWithSelectedDataParts) {
   EXPECT_EQ((names{"data.bin"}), list_files());
 }
 
+TEST_F(RecoveryParts, TheCombineRebuildsAsManyLostPartsFromThem) {
+  // Ten parts and three recovery parts; the second, a middle and the last
+  // part lost, and the source gone.
+  const std::string source = patterned(123457, 21);
+  write_file("trip.dat", source);
+  ASSERT_EQ(0, run_in_process({"trip.dat", "-10", "-p", "3", "-q"}).exit_code);
+  for (const char* lost : {"trip.dat", "trip.b02", "trip.b05", "trip.b0a"})
+    ASSERT_EQ(0, std::remove(lost));
+  run_result r = run_in_process({"trip.b01", "-q"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(source, read_file("trip.dat"));
+}
+
 TEST_F(RecoveryParts, RecoveryPartNamedLikeTheSourceIsRefused) {
   // "qx x.r01 -p 1" would put its first recovery part over its source.
   write_file("x.r01", patterned(30000, 2));
