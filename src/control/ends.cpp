@@ -37,7 +37,7 @@ constexpr named_row rows[] = {
     {ending::combined_parts_left,    {0,   15, true}},
     {ending::combined_not_durable,   {114, 15, true}},
     {ending::recovery_count_refused,   {25,  16, true}},
-    {ending::recovery_needs_new_style, {26,  17, true}},
+    {ending::recovery_style_refused, {26,  17, true}},
     {ending::unexpected,             {0,   4,  true}},
 };
 // clang-format on

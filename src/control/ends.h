@@ -13,25 +13,25 @@ enum class ending {
   too_many_arguments,  // message 300 shown before
   syntax_error,        // message 301 shown before
   no_arguments,
-  source_unreadable,         // the source cannot be found or read in full
-  template_unreadable,       // the -sf file cannot be found or read
-  too_short,                 // a file too short to be cut
-  beyond_count,              // a selected part beyond the count
-  too_small,                 // parts smaller than the least size
-  cannot_write,              // an output cannot be created or written
-  too_large,                 // a file the parts' lengths cannot hold
-  later_part_given,          // the source is itself a later part
-  first_part_missing,        // the first part cannot be found or read
-  not_a_part_file,           // a part is no part file
-  damaged_first_header,      // the first part's header is damaged
-  cannot_write_temporary,    // the combine's temporary file
-  whole_crc_wrong,           // the rebuilt file fails its whole-file CRC
-  parts_missing,             // the list of parts to fetch again shown before
-  combined_parts_left,       // rebuilt; 109 and a 113 for each part shown
-  combined_not_durable,      // rebuilt, every part kept; 109 shown before
-  recovery_count_refused,    // -p's count out of range, or -pr without -p
-  recovery_needs_new_style,  // -p with old-style parts or the whole file
-  unexpected,                // a failure no message covers (out of memory)
+  source_unreadable,       // the source cannot be found or read in full
+  template_unreadable,     // the -sf file cannot be found or read
+  too_short,               // a file too short to be cut
+  beyond_count,            // a selected part beyond the count
+  too_small,               // parts smaller than the least size
+  cannot_write,            // an output cannot be created or written
+  too_large,               // a file the parts' lengths cannot hold
+  later_part_given,        // the source is itself a later part
+  first_part_missing,      // the first part cannot be found or read
+  not_a_part_file,         // a part is no part file
+  damaged_first_header,    // the first part's header is damaged
+  cannot_write_temporary,  // the combine's temporary file
+  whole_crc_wrong,         // the rebuilt file fails its whole-file CRC
+  parts_missing,           // the list of parts to fetch again shown before
+  combined_parts_left,     // rebuilt; 109 and a 113 for each part shown
+  combined_not_durable,    // rebuilt, every part kept; 109 shown before
+  recovery_count_refused,  // -p's count out of range, or -pr without -p
+  recovery_style_refused,  // -p with old-style parts or the whole file
+  unexpected,              // a failure no message covers (out of memory)
 };
 
 /// What an end shows and returns.

@@ -13,13 +13,13 @@ void split_file(run_services& run, const settings& s,
                 std::int32_t split_param) {
   plan_split(run, s, part_wanted, job, split_param);
   refuse_recovery_outputs(run, s, recovery_wanted, job);
-  // -pr alone makes recovery parts again and no data part: the recovery
-  // pass then finds the whole file's CRC by itself.
   // With -u the recovery parts follow the data parts in their upload file,
   // which stays open for them.
   open_upload upload;
   open_upload* kept =
       s.recovery_count && job.plan.has(OPT_UPLOAD_SINGLE) ? &upload : nullptr;
+  // -pr alone makes recovery parts again and no data part: the recovery
+  // pass then finds the whole file's CRC by itself.
   std::optional<std::uint32_t> whole_crc;
   if (!s.recovery_range || s.has(OPT_RANGE))
     whole_crc = write_parts(run, s, part_wanted, job, kept);

@@ -112,7 +112,7 @@ void refuse_recovery_request(reporter& report, const settings& s,
     return;
   }
   if (!s.new_format || plan.no_split)
-    report.end(ending::recovery_needs_new_style);
+    report.end(ending::recovery_style_refused);
   const std::int32_t most = std::min(max_recovery_blocks, plan.part_count);
   if (*s.recovery_count < 1 || *s.recovery_count > most)
     report.end(ending::recovery_count_refused, decimal(most));

@@ -119,9 +119,8 @@ struct split_shared {
   part_sequence sequence;
   // One upload file written by several threads: made before they start,
   // each part written at the offset the layout gives it, moved into place
-  // in the last part's turn.
-  // When recovery parts follow, it is left open for them, and
-  // upload_end tells where they begin.
+  // in the last part's turn; or, when recovery parts follow, left open for
+  // them, upload_end telling where they begin.
   bool upload_by_offset = false;
   bool keep_upload = false;
   staged_file* upload = nullptr;
