@@ -376,9 +376,10 @@ class part_combiner {
     // The whole file's CRC-32 from those of its parts, the rebuilt ones
     // among them, against what the recovery parts say of it.
     for (std::size_t l = 0; l < lost.size(); ++l) {
-      lost_[lost[l] + 1] = true;
-      part_crc_[lost[l] + 1] = crcs[l];
-      part_status_[lost[l] + 1] = PART_OK;
+      const auto k = static_cast<std::size_t>(lost[l]) + 1;
+      lost_[k] = true;
+      part_crc_[k] = crcs[l];
+      part_status_[k] = PART_OK;
     }
     part_status_[0] = 0;
     whole_crc_ = 0;
