@@ -1,6 +1,8 @@
 // qx killed at any moment: a combine leaves its parts or the complete file
-// (or both), never neither and never a part of the file under its name; a
-// split leaves its source as it was and no part half written. The program's
+// (or both), never neither and never a part of the file under its name,
+// and one that rebuilds lost parts leaves every part and recovery part it
+// needs to run again; a split leaves its source as it was and no part half
+// written. The program's
 // splits of 255 parts are written by several threads, so that these trials
 // also run with the program built for ThreadSanitizer.
 #include <gtest/gtest.h>
@@ -40,6 +42,12 @@ constexpr int trials = 24;
 std::string part_name(int k) {
   char name[16];
   std::snprintf(name, sizeof name, "big.b%02x", k);
+  return name;
+}
+
+std::string recovery_name(int j) {
+  char name[16];
+  std::snprintf(name, sizeof name, "big.r%02x", j);
   return name;
 }
 
@@ -142,6 +150,65 @@ TEST_F(Crash, KilledCombineLeavesThePartsOrTheFile) {
   RecordProperty("parts_only", parts_only);
   RecordProperty("file_and_parts", file_and_parts);
   RecordProperty("file_only", file_only);
+}
+
+// The set with two recovery parts, its first part and a middle one lost:
+// a killed combine that rebuilds them leaves the file, or the parts and
+// recovery parts it had, each as it was.
+TEST_F(Crash, KilledRebuildLeavesWhatItNeedsOrTheFile) {
+  ::mkdir("rset", 0755);
+  ASSERT_EQ(0, ::link("set/big.dat", "rset/big.dat"));
+  int code = -1;
+  run_qx_in("rset", {"big.dat", "-255", "-p", "2", "-q"}, &code);
+  ASSERT_EQ(0, code);
+  std::vector<std::string> kept;
+  for (int k = 1; k <= part_count; ++k)
+    if (k != 1 && k != 0x80) kept.push_back(part_name(k));
+  for (int j = 1; j <= 2; ++j) kept.push_back(recovery_name(j));
+  auto fresh_rebuild = [&](int trial) {
+    std::string dir = "r" + std::to_string(trial);
+    ::mkdir(dir.c_str(), 0755);
+    for (const std::string& name : kept)
+      EXPECT_EQ(0,
+                ::link(("rset/" + name).c_str(), (dir + "/" + name).c_str()));
+    return dir;
+  };
+
+  std::string first = fresh_rebuild(0);
+  const double full = run_qx_in(first, {"big.b01", "-q"}, &code);
+  ASSERT_EQ(0, code);
+  ASSERT_TRUE(holds(first + "/big.dat", source_));
+  std::filesystem::remove_all(first);
+
+  constexpr int rebuild_trials = 16;
+  int parts_only = 0;
+  for (int trial = 1; trial <= rebuild_trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::string dir = fresh_rebuild(trial);
+    kill_after(dir, {"big.b01", "-q"},
+               delay_of(trial - 1, rebuild_trials, full));
+
+    std::size_t present = 0;
+    for (const std::string& name : kept) {
+      if (!file_exists(dir + "/" + name)) continue;
+      ++present;
+      EXPECT_EQ(inode_of("rset/" + name), inode_of(dir + "/" + name)) << name;
+    }
+    if (file_exists(dir + "/big.dat")) {
+      EXPECT_TRUE(holds(dir + "/big.dat", source_)) << "big.dat corrupt";
+    } else {
+      EXPECT_EQ(kept.size(), present) << "neither the parts nor the file";
+      // The lost parts are rebuilt again from the same recovery parts.
+      if (parts_only++ % 4 == 0) {
+        run_qx_in(dir, {"big.b01", "-q"}, &code);
+        EXPECT_EQ(0, code);
+        EXPECT_TRUE(holds(dir + "/big.dat", source_));
+      }
+    }
+    std::filesystem::remove_all(dir);
+  }
+  RecordProperty("full_rebuild_ms", static_cast<int>(full * 1000));
+  RecordProperty("rebuild_parts_only", parts_only);
 }
 
 TEST_F(Crash, KilledSplitLeavesTheSourceAndOnlyWholeParts) {
