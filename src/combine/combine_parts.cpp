@@ -78,6 +78,15 @@ class part_combiner {
     if (!keep()) remove_if_same(run_.files, found_.open_path, found_ids_[k]);
   }
 
+  // A whole part of another set is erased as a damaged one is; but when a
+  // recovery part named the set, that part may be the stranger, and the
+  // part is only listed as missing and stays.
+  void foreign(unsigned k) {
+    if (!named_by_recovery_) return discard(k, PART_MISSING);
+    mark(k, PART_MISSING);
+    close_part(k);
+  }
+
   [[noreturn]] void stop(ending e, const std::string& arg) {
     part_file_.reset();
     run_.report.end(e, arg);
@@ -161,7 +170,7 @@ class part_combiner {
     if (read_failed(in, k)) return;
     if (!fits) {
       if (k == 1) stop(ending::not_a_part_file, found_.shown_path);
-      discard(k, PART_MISSING);
+      foreign(k);
       return;
     }
     if (k == 1) {
@@ -216,7 +225,7 @@ class part_combiner {
                header_.timestamp_text != reference_.timestamp_text ||
                header_.split_size != reference_.split_size ||
                header_.total_length != reference_.total_length) {
-      discard(k, PART_MISSING);
+      foreign(k);
       return;
     }
 
@@ -328,6 +337,7 @@ class part_combiner {
     part_count_ = h.part_count;
     timestamp_text_ = h.timestamp_text;
     recovery_possible_ = true;
+    named_by_recovery_ = true;
     first->handle->lock();
     set_lock_ = std::move(first->handle);
     found_ = first->found;
@@ -535,6 +545,9 @@ class part_combiner {
   // data goes to its own place in the temporary file, a lost one's place
   // kept with zero bytes, so that what is lost can be rebuilt there.
   bool recovery_possible_ = false;
+  // Whether a recovery part named the set, part 1 being gone: its word
+  // alone does not make an intact part of another set one to erase.
+  bool named_by_recovery_ = false;
   std::array<std::uint32_t, 256> part_crc_{};  // finished CRC-32 of the data
   recovery_parts recovery_;
   std::array<bool, 256> lost_{};  // parts rebuilt from recovery parts

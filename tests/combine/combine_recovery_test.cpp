@@ -180,6 +180,29 @@ TEST_F(CombineRecovery, TheFirstPartMayBeTheOneLost) {
   EXPECT_EQ((names{"data.bin"}), list_files());
 }
 
+// With part 1 gone, a recovery part of another file under the set's name
+// names the set: the intact parts that disagree with it may be the right
+// ones, and stay for a run that has part 1 or the right recovery parts.
+TEST_F(CombineRecovery, AStrangerNamingTheSetErasesNoIntactPart) {
+  reference_set ref = write_set(100, 20, 2);
+  reference_set other{patterned(90, 5), 20, "other.bin", "20000310120000", 0};
+  write_file("data.r01", reference_recovery_part(other, 1, 2));
+  std::remove("data.b01");
+  run_result r = run_in_process({"data.b01"}, true);
+  EXPECT_EQ(12, r.exit_code) << r.output;
+  EXPECT_FALSE(file_exists("other.bin"));
+  for (int k = 2; k <= 5; ++k)
+    EXPECT_EQ(ref.new_style(k), read_file(part_name(static_cast<unsigned>(k))))
+        << k;
+
+  // Once the stranger is gone, the set's own recovery part names it.
+  write_file("data.r02", reference_recovery_part(ref, 2, 2));
+  std::remove("data.r01");
+  ASSERT_EQ(0, run_in_process({"data.b01", "-q"}).exit_code);
+  EXPECT_EQ(ref.source, read_file("data.bin"));
+  EXPECT_EQ((names{"data.bin"}), list_files());
+}
+
 // A file of a recovery part's name that is none, as another program's
 // numbered volumes may be, is neither used nor touched.
 TEST_F(CombineRecovery, AFileThatIsNoRecoveryPartStays) {
