@@ -331,9 +331,8 @@ class part_combiner {
         first_recovery_part(run_.files, location_);
     if (!first) return false;
     const recovery_header& h = first->header;
-    reference_ =
-        part_header{0,           h.part_count,    h.split_size, h.total_length,
-                    h.file_name, h.timestamp_text};
+    // The later parts are held to what their own headers read as.
+    reference_ = header_as_parts_read(h);
     part_count_ = h.part_count;
     timestamp_text_ = h.timestamp_text;
     recovery_possible_ = true;
@@ -341,7 +340,7 @@ class part_combiner {
     first->handle->lock();
     set_lock_ = std::move(first->handle);
     found_ = first->found;
-    start_output(h.file_name);
+    start_output(reference_.file_name);
     mark(1, PART_MISSING);
     return true;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "files/lookup.h"
+#include "files/names.h"
 #include "files/streams.h"
 #include "format/crc.h"
 #include "format/erasure_code.h"
@@ -41,9 +42,12 @@ opened open_recovery(file_system& files, const part_set_location& location,
 }
 
 bool same_set(const recovery_header& r, const part_header& h) {
-  return r.part_count == h.part_count && r.split_size == h.split_size &&
-         r.total_length == h.total_length && r.file_name == h.file_name &&
-         r.timestamp_text == h.timestamp_text;
+  const part_header as_read = header_as_parts_read(r);
+  return as_read.part_count == h.part_count &&
+         as_read.split_size == h.split_size &&
+         as_read.total_length == h.total_length &&
+         as_read.file_name == h.file_name &&
+         as_read.timestamp_text == h.timestamp_text;
 }
 
 enum class data_check { intact, damaged, unreadable };
@@ -70,6 +74,18 @@ data_check check_data_of(recovery_file& part) {
 }
 
 }  // namespace
+
+part_header header_as_parts_read(const recovery_header& r) {
+  part_header h{0,           r.part_count,    r.split_size, r.total_length,
+                r.file_name, r.timestamp_text};
+  fold_83_case(h.file_name);
+  if (h.timestamp_text.empty()) {
+    const std::string signature = part_signature_line();
+    h.timestamp_text = signature.substr(
+        0, std::min<std::size_t>(signature.find_first_of(" \n"), 14));
+  }
+  return h;
+}
 
 bool has_recovery_files(file_system& files, const part_set_location& location) {
   return find_first(files, location.open_base + ".r??").has_value();

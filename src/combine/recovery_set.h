@@ -43,6 +43,12 @@ struct recovery_parts {
   std::vector<found_file> unreadable;
 };
 
+/// The set as its data parts' headers read when they carry the recovery
+/// part's values: the name's case folded as the part reader folds an 8.3
+/// name, and an empty time line read, as the part reader reads it, as the
+/// first word of the signature line behind it.
+part_header header_as_parts_read(const recovery_header& r);
+
 /// Whether any file that a recovery part of the set could be stands beside
 /// it: one look into the parts' directory, so that a set without recovery
 /// parts costs no more.

@@ -203,6 +203,34 @@ TEST_F(CombineRecovery, AStrangerNamingTheSetErasesNoIntactPart) {
   EXPECT_EQ((names{"data.bin"}), list_files());
 }
 
+// Headers that the part reader reads otherwise than they stand: a name in
+// capitals, folded to lower case, and an empty time line, where it finds
+// the signature's first word. Their recovery parts are of the set all the
+// same, with part 1 there and with part 1 gone.
+TEST_F(CombineRecovery, RecoveryPartsFitHeadersAsThePartsRead) {
+  struct {
+    const char* name;
+    const char* timestamp;
+    const char* rebuilt;
+  } cases[] = {{"DATA.BIN", "20000310120000", "data.bin"},
+               {"data.bin", "", "data.bin"},
+               {"OTHER.TXT", "", "other.txt"}};
+  for (const auto& c : cases) {
+    for (const char* lost : {"data.b03", "data.b01"}) {
+      SCOPED_TRACE(std::string(c.name) + " [" + c.timestamp + "] " + lost);
+      scratch_dir inner;
+      reference_set ref{patterned(100, 7), 20, c.name, c.timestamp, 0};
+      for (unsigned k = 1; k <= 5; ++k)
+        if (part_name(k) != lost) write_file(part_name(k), ref.new_style(k));
+      write_file("data.r01", reference_recovery_part(ref, 1, 1));
+      run_result r = run_in_process({"data.b01"}, true);
+      EXPECT_EQ(0, r.exit_code) << r.output;
+      EXPECT_EQ((names{c.rebuilt}), list_files());
+      EXPECT_EQ(ref.source, read_file(c.rebuilt));
+    }
+  }
+}
+
 // A file of a recovery part's name that is none, as another program's
 // numbered volumes may be, is neither used nor touched.
 TEST_F(CombineRecovery, AFileThatIsNoRecoveryPartStays) {

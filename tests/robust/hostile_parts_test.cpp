@@ -223,6 +223,53 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
   }
 }
 
+// With part 1 gone a recovery part names the set: its name is reduced as
+// a part's is, and the file lands where the same name in part 1 puts it.
+TEST_F(HostileParts, RecoveryPartsNameTheFileAsPartsDo) {
+  struct {
+    const char* header_name;
+    std::vector<std::string> options;
+    names after;  // everything below the working directory
+  } cases[] = {
+      {"data.bin", {}, {"data.bin"}},
+      {"../x", {}, {"x"}},
+      {"../../x", {"-u", "out/"}, {"out/x"}},
+      {"/etc/passwd", {}, {"passwd"}},
+      {"/etc/passwd", {"-u", "out/"}, {"out/passwd"}},
+      {"c:\\..\\..\\autoexec.bat", {}, {"autoexec.bat"}},
+      {"a/b/c", {}, {"c"}},
+      {"sub/../../x.txt", {}, {"x.txt"}},
+      {"\x01\x1b[2J\x7f.\x07\x08", {}, {"___2j_.__"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header_name);
+    const reference_set ref{data, 6000, c.header_name, ""};
+    for (bool by_recovery : {false, true}) {
+      SCOPED_TRACE(by_recovery ? "named by data.r01" : "named by data.b01");
+      write_file("data.b02", ref.new_style(2));
+      if (by_recovery)
+        write_file("data.r01", reference_recovery_part(ref, 1, 1));
+      else
+        write_file("data.b01", ref.new_style(1));
+      native_file_system real;
+      faulty_file_system logged(real);
+      std::vector<std::string> args{"data.b01"};
+      args.insert(args.end(), c.options.begin(), c.options.end());
+      run_result r = run_in_process(args, true, 0, &logged);
+      EXPECT_EQ(0, r.exit_code) << r.output;
+      for (const op_record& rec : logged.log()) {
+        EXPECT_TRUE(inside(rec.path)) << op_name(rec.kind) << " " << rec.path;
+        EXPECT_TRUE(inside(rec.to)) << op_name(rec.kind) << " " << rec.to;
+      }
+      EXPECT_EQ(c.after, tree());
+      if (!c.after.empty() && file_exists(c.after[0])) {
+        EXPECT_EQ(data, read_file(c.after[0]));
+      }
+      for (const auto& name : tree()) std::filesystem::remove(name);
+    }
+  }
+}
+
 // A link under the temporary name stays as it is, and is neither followed
 // nor removed; a link under the target name is replaced, not followed.
 TEST_F(HostileParts, LinksUnderTheTemporaryAndTargetNamesAreNotFollowed) {
