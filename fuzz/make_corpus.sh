@@ -9,8 +9,8 @@ set -euo pipefail
 qx=$(realpath "$1")
 here=$(dirname "$(realpath "$0")")
 out=$(mkdir -p "$2" && realpath "$2")
-for t in part_reader recovery_reader combine range command_line \
-  send_command; do
+for t in part_reader recovery_reader combine recovery_combine range \
+  command_line send_command; do
   mkdir -p "$out/$t"
 done
 work=$(mktemp -d)
@@ -69,6 +69,26 @@ done
 set_seed '\x00' new/demo.b01 old/demo.b02 new/demo.b03
 set_seed '\x12' old/rand.b01 new/rand.b02 old/rand.b03
 python3 "$here/forge_sets.py" "$out"
+
+# The set that fuzz_recovery_combine cuts in memory, and its three recovery
+# parts behind an options byte: which data parts are gone, -dp, English,
+# CRCs written anew, part 2 damaged, recovery parts in capitals.
+mkdir recovery && cd recovery
+seq 1 4000 | head -c 14000 >set.bin
+touch -d @952689600 set.bin
+TZ=UTC0 run set.bin -5000 -p 3
+for options in '\x00' '\x01' '\x02' '\x05' '\x07' '\x0c' '\x31' '\x42' \
+  '\x81'; do
+  n=$((n + 1))
+  f=$out/recovery_combine/seed-$n
+  printf '%b' "$options" >"$f"
+  cat set.r01 >>"$f"
+  printf '#~#~' >>"$f"
+  cat set.r02 >>"$f"
+  printf '#~#~' >>"$f"
+  cat set.r03 >>"$f"
+done
+cd ..
 
 seed range '9-f,3C-,-4,2'
 seed range 'b01-b05,b0a'

@@ -10,8 +10,8 @@ seconds=$3
 work=$(mkdir -p "$4" && realpath "$4")
 shift 4
 targets=("$@")
-((${#targets[@]})) || targets=(part_reader recovery_reader combine range command_line
-  send_command)
+((${#targets[@]})) || targets=(part_reader recovery_reader combine recovery_combine range
+  command_line send_command)
 
 here=$(dirname "$(realpath "$0")")
 "$here/make_corpus.sh" "$qx" "$work/corpus"
@@ -22,6 +22,7 @@ for t in "${targets[@]}"; do
     combine) max_len=40000 dict=(-dict="$here/part_files.dict") ;;
     part_reader) max_len=20000 dict=(-dict="$here/part_files.dict") ;;
     recovery_reader) max_len=20000 dict=(-dict="$here/part_files.dict") ;;
+    recovery_combine) max_len=20000 dict=(-dict="$here/part_files.dict") ;;
     send_command) max_len=1024 ;;
     command_line) max_len=512 ;;
     *) max_len=300 ;;
