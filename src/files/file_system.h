@@ -47,6 +47,11 @@ class file {
                                 std::int64_t /*length*/) {
     return true;
   }
+  /// Sets aside room on the disk for the file's first length bytes without
+  /// changing its length, so that the writes that fill them later find it
+  /// there. Only a head start: a write still reports a full disk, and a
+  /// file that cannot do it does nothing. False when the system refused.
+  virtual bool reserve(std::int64_t /*length*/) { return true; }
   /// The modification time in seconds since the epoch.
   virtual std::optional<std::int64_t> modification_time() = 0;
   virtual bool set_modification_time(std::int64_t seconds) = 0;

@@ -71,6 +71,15 @@ class posix_file final : public file {
 
   bool sync() override { return ::fsync(fd_) == 0; }
 
+  bool reserve(std::int64_t length) override {
+#if defined(__linux__)
+    return ::fallocate(fd_, FALLOC_FL_KEEP_SIZE, 0, length) == 0;
+#else
+    (void)length;
+    return true;
+#endif
+  }
+
   bool start_write_back(std::int64_t offset, std::int64_t length) override {
 #if defined(__linux__)
     return ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE) == 0;

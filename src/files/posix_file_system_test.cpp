@@ -85,6 +85,27 @@ TEST(PosixFileSystem, WritesReadsAndKeepsPositionOnWriteAt) {
   EXPECT_EQ(0, in->read_at(100, buffer, sizeof buffer));
 }
 
+TEST(PosixFileSystem, ReserveSetsRoomAsideAndKeepsTheLength) {
+  scratch_dir scratch;
+  posix_file_system files;
+  constexpr std::int64_t room = std::int64_t{1} << 20;
+  std::unique_ptr<file> out = files.create("a.bin");
+  ASSERT_NE(nullptr, out);
+  const bool reserved = out->reserve(room);
+  EXPECT_EQ(0, out->size());
+  struct stat st;
+  ASSERT_EQ(0, ::stat("a.bin", &st));
+  // Where the file system can set room aside, it holds the blocks now.
+  if (reserved) {
+    EXPECT_GE(std::int64_t{st.st_blocks} * 512, room);
+  }
+  ASSERT_TRUE(out->write_at(5, "fgh", 3));
+  ASSERT_TRUE(out->write_at(0, "abcde", 5));
+  EXPECT_EQ(8, out->size());
+  ASSERT_TRUE(out->close());
+  EXPECT_EQ("abcdefgh", read_file("a.bin"));
+}
+
 TEST(PosixFileSystem, OffsetsAndTimesNeedNoMoreThan64Bits) {
   // A sparse file: the bytes 2.5 GiB in take one block. On a 32-bit system
   // offsets and times beyond 31 bits go through as on a 64-bit one.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "split/split_plan.h"
@@ -29,16 +30,29 @@ namespace qx {
 
 // One upload file takes its writes one at a time (ext4 holds the file's
 // lock across each write), so further threads only overlap the reading and
-// the checksums with the writing of another: 512 MiB into one file (-u),
-// 15 cores, medians of 7 runs in turn with cp of the same file:
-//   threads  wall / cp          CPU / cp
-//   1        1.23 [1.11..1.30]  1.24
-//   2        1.05 [1.00..1.16]  1.80
-//   4        1.02 [0.82..1.12]  3.25  (half of it spent spinning on the lock)
-// Waiting on a lock of our own instead of the kernel's saved the CPU time
-// but not the wall time (4 threads: 1.28 / 1.85). Two threads take most of
-// what there is to take.
-inline constexpr unsigned upload_file_threads = 2;
+// the checksums with the writing of another. What each write costs under
+// that lock is cut by setting the whole file's room aside before the
+// threads start (its blocks are found once, not write by write) and by
+// writing in blocks of upload_write_size (fewer turns of the lock).
+// 512 MiB into one file (-u), 15 cores, ext4, medians of 21 runs in turn
+// with cp of the same file:
+//   threads  block    room set aside  wall / cp  CPU / cp
+//   2        256 KiB  no              0.99       1.70
+//   2        256 KiB  yes             0.85       1.48
+//   4        256 KiB  yes             0.84       2.45
+//   2        1 MiB    yes             0.81       1.39
+//   4        1 MiB    no              0.95       2.90
+//   4        512 KiB  yes             0.72       2.06
+//   4        1 MiB    yes             0.68-0.73  1.9-2.1
+// (four threads, 1 MiB blocks and the room set aside against two threads,
+// 256 KiB blocks and none: 0.78 of the wall time). Not worth it: one thread
+// of its own making every write, fed 256 KiB blocks by four others (0.95:
+// it copies blocks that another core's cache holds), and four threads
+// waiting on a lock of our own instead of the kernel's (0.97).
+inline constexpr unsigned upload_file_threads = 4;
+/// The blocks in which the threads writing one upload file hand it their
+/// bytes (one buffer of it for each thread).
+inline constexpr std::size_t upload_write_size = std::size_t{1} << 20;
 
 /// The least data a split must write for more than one thread to pay.
 inline constexpr std::int64_t threads_pay_from_bytes = 8'000'000;

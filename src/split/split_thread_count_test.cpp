@@ -40,8 +40,10 @@ TEST(SplitThreadCount, SmallWorkTakesOneThread) {
       // Never more threads than parts, nor than offered.
       {plan_of(64'000'000, 3, 21'333'334), 3, 4, 3, 3},
       {plan_of(64'000'000, 10, 6'400'000), 10, 1, 1, 1},
-      // One upload file takes its writes one at a time: two threads.
-      {plan_of(64'000'000, 10, 6'400'000, OPT_UPLOAD_SINGLE), 10, 4, 2, 4},
+      // One upload file takes its writes one at a time: four threads at
+      // most, however many are offered.
+      {plan_of(64'000'000, 10, 6'400'000, OPT_UPLOAD_SINGLE), 10, 4, 4, 4},
+      {plan_of(64'000'000, 10, 6'400'000, OPT_UPLOAD_SINGLE), 10, 8, 4, 8},
       {plan_of(64'000'000, 10, 6'400'000, OPT_UPLOAD_SINGLE), 10, 1, 1, 1},
       {plan_of(4'000'000, 10, 400'000, OPT_UPLOAD_SINGLE), 10, 4, 1, 4},
   };

@@ -31,6 +31,7 @@ class forwarding_file : public file {
   bool start_write_back(std::int64_t offset, std::int64_t length) override {
     return inner_->start_write_back(offset, length);
   }
+  bool reserve(std::int64_t length) override { return inner_->reserve(length); }
   std::optional<std::int64_t> modification_time() override {
     return inner_->modification_time();
   }
