@@ -120,14 +120,14 @@ struct split_shared {
   // One upload file written by several threads: made before they start,
   // each part written at the offset the layout gives it, moved into place
   // in the last part's turn; or, when recovery parts follow, left open for
-  // them, upload_end telling where they begin.
+  // them, which begin at its laid-out length.
   bool upload_by_offset = false;
   bool keep_upload = false;
   staged_file* upload = nullptr;
   std::vector<std::int64_t> upload_at;  // by part number
   std::int64_t upload_bin_offset = 0;
-  // The data parts' end in it, as laid out.
-  std::int64_t upload_end = 0;
+  // The length of the parts in it, as laid out.
+  std::int64_t upload_length = 0;
   std::uint32_t whole_crc = 0;  // finished CRC-32 of the finished parts
   std::optional<split_failure> failure;
   std::mutex unexpected_mutex;
@@ -347,7 +347,7 @@ class part_writer {
         at += static_cast<std::int64_t>(
             bin_padding(shared_.upload_bin_offset).size());
     }
-    shared_.upload_end = at;
+    shared_.upload_length = at;
   }
 
   // The rest of part j, in its turn: the whole-file CRC up to its end, the
@@ -488,7 +488,7 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
       run.report.end(ending::cannot_write, name);
     part_writer(in, job, shared, now_dostime).lay_out_upload_file();
     // Its room set aside at once, the threads' writes only fill it.
-    shared.upload->handle().reserve(shared.upload_end);
+    shared.upload->handle().reserve(shared.upload_length);
   }
   auto work = [&] {
     try {
@@ -509,7 +509,7 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
   if (shared.unexpected) std::rethrow_exception(shared.unexpected);
   if (shared.failure) run.report.end(shared.failure->end, shared.failure->arg);
   if (kept != nullptr) {
-    kept->end = shared.upload_end;
+    kept->end = shared.upload_length;
     kept->bin_offset = shared.upload_bin_offset;
   }
   if (!s.new_format || last != static_cast<unsigned>(plan.part_count))
