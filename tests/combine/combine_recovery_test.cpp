@@ -134,7 +134,7 @@ TEST_F(CombineRecovery, TooFewBlocksSayHowManyMoreAreNeeded) {
                 "\n\nCouldn't create \"data.bin\"\n\nThe following parts are "
                 "missing or have a bad CRC(*):\n"
                 "\n 02  03  05 \n"
-                "\n2 more parts are needed: any parts or recovery parts of "
+                "\n2 more part(s) needed: any parts or recovery parts of "
                 "the set.\n"
                 "\nThe files with bad CRCs have been erased.\n\nGet the listed "
                 "parts and try again!\n\n",
@@ -165,7 +165,7 @@ TEST_F(CombineRecovery, DamagedAndForeignRecoveryPartsAreNotUsed) {
   r = run_in_process({"data.b01"}, true);
   EXPECT_EQ(12, r.exit_code);
   EXPECT_NE(std::string::npos,
-            r.output.find("\n 04  05 \n\n1 more parts are needed"))
+            r.output.find("\n 04  05 \n\n1 more part(s) needed"))
       << r.output;
   EXPECT_EQ((names{"data.b01", "data.b02", "data.b03", "data.r02"}),
             list_files());
