@@ -171,6 +171,22 @@ TEST_F(CombineRecovery, DamagedAndForeignRecoveryPartsAreNotUsed) {
             list_files());
 }
 
+// A part read whole whose CRC-32 of the file so far disagrees with the
+// parts before it, one of them rebuilt, ends the run as a wrong whole-file
+// CRC does: nothing is written and every file stays.
+TEST_F(CombineRecovery, ARebuiltPartIsCheckedByThePartsAfterIt) {
+  reference_set ref = write_set(100, 20, 1);
+  std::remove("data.b02");
+  write_file("data.b03",
+             reference_new_part(reference_header_text(3, 5, 20, 100, "data.bin",
+                                                      "20000310120000"),
+                                ref.data(3), 0x12345678));
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(14, r.exit_code) << r.output;
+  EXPECT_EQ((names{"data.b01", "data.b03", "data.b04", "data.b05", "data.r01"}),
+            list_files());
+}
+
 TEST_F(CombineRecovery, TheFirstPartMayBeTheOneLost) {
   reference_set ref = write_set(100, 20, 1);
   std::remove("data.b01");
