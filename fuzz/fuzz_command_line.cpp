@@ -68,8 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   std::ostringstream console;
   int code = qx::run_qx(args, (size & 1) != 0, fs, console, [] { return 0; });
 
-  static const int known[] = {0, 1,  2,  3,  5,  6,  7, 8,
-                              9, 10, 11, 12, 13, 14, 15};
+  static const int known[] = {0,  1,  2,  3,  5,  6,  7,  8, 9,
+                              10, 11, 12, 13, 14, 15, 16, 17};
   bool is_known = false;
   for (int k : known) is_known = is_known || k == code;
   check(is_known);

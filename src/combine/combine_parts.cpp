@@ -245,6 +245,7 @@ class part_combiner {
     part_trailer trailer = read_part_trailer(in, part_acc);
     if (read_failed(in, k)) return;
     last_whole_crc_ = trailer.whole_file_crc;
+    running_crc_[k] = trailer.whole_file_crc;
     if (~part_acc != trailer.part_crc) discard(k, PART_BAD_CRC);
   }
 
@@ -382,8 +383,6 @@ class part_combiner {
         break;
     }
 
-    // The whole file's CRC-32 from those of its parts, the rebuilt ones
-    // among them, against what the recovery parts say of it.
     for (std::size_t l = 0; l < lost.size(); ++l) {
       const auto k = static_cast<std::size_t>(lost[l]) + 1;
       lost_[k] = true;
@@ -391,12 +390,25 @@ class part_combiner {
       part_status_[k] = PART_OK;
     }
     part_status_[0] = 0;
+    // The whole file's CRC-32 from those of its parts, the rebuilt ones
+    // among them, against what the recovery parts say of it; and on the
+    // way, at the end of every part that was read, against the CRC-32 of
+    // the file up to there that the part carries, so that a rebuilt part
+    // is checked by the next part read as well.
     whole_crc_ = 0;
-    for (unsigned k = 1; k <= part_count_; ++k)
+    bool prefixes_hold = true;
+    for (unsigned k = 1; k <= part_count_; ++k) {
       whole_crc_ =
           crc32_combine(whole_crc_, part_crc_[k],
                         static_cast<std::uint64_t>(
                             block_layout_().length(static_cast<int>(k) - 1)));
+      if (!lost_[k] && running_crc_[k] && *running_crc_[k] != whole_crc_)
+        prefixes_hold = false;
+    }
+    if (!prefixes_hold) {
+      drop_temp();
+      run_.report.end(ending::whole_crc_wrong);
+    }
     last_whole_crc_ = recovery_.usable.front().header.whole_file_crc;
     last_new_style_ = true;
     written_ = reference_.total_length;
@@ -548,6 +560,9 @@ class part_combiner {
   // alone does not make an intact part of another set one to erase.
   bool named_by_recovery_ = false;
   std::array<std::uint32_t, 256> part_crc_{};  // finished CRC-32 of the data
+  // The CRC-32 of the file up to the end of each new-style part read, as
+  // the part says it.
+  std::array<std::optional<std::uint32_t>, 256> running_crc_{};
   recovery_parts recovery_;
   std::array<bool, 256> lost_{};  // parts rebuilt from recovery parts
   unsigned parts_needed_ = 0;     // more parts a failed rebuild wants

@@ -9,16 +9,20 @@
 
 namespace qx {
 
-std::string part_file_suffix(unsigned k) {
+std::string set_file_suffix(char letter, unsigned k) {
+  const bool upper = letter >= 'A' && letter <= 'Z';
   char suffix[8];
-  std::snprintf(suffix, sizeof suffix, ".b%02x", k & 0xFFu);
+  std::snprintf(suffix, sizeof suffix, upper ? ".%c%02X" : ".%c%02x", letter,
+                k & 0xFFu);
   return suffix;
 }
 
+std::string part_file_suffix(unsigned k) {
+  return set_file_suffix('b', k);
+}
+
 std::string upper_part_file_suffix(unsigned k) {
-  char suffix[8];
-  std::snprintf(suffix, sizeof suffix, ".B%02X", k & 0xFFu);
-  return suffix;
+  return set_file_suffix('B', k);
 }
 
 std::string part_file_name(const std::string& base, unsigned k) {

@@ -31,6 +31,10 @@ std::string part_signature_line();
 /// The header buffer of writer and reader: the header text and its NUL.
 inline constexpr std::size_t part_header_buffer = 1024;
 
+/// The extension of file k of a set: a dot, the letter and the low byte
+/// of k as two hex digits, in capitals when the letter is one.
+std::string set_file_suffix(char letter, unsigned k);
+
 /// The extension of part k of a set: ".b" and the low byte of k as two
 /// lower-case hex digits.
 std::string part_file_suffix(unsigned k);

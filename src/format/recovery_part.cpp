@@ -140,15 +140,11 @@ bool describes_a_set(const recovery_header& h) {
 }  // namespace
 
 std::string recovery_file_suffix(unsigned k) {
-  char suffix[8];
-  std::snprintf(suffix, sizeof suffix, ".r%02x", k & 0xFFu);
-  return suffix;
+  return set_file_suffix('r', k);
 }
 
 std::string upper_recovery_file_suffix(unsigned k) {
-  char suffix[8];
-  std::snprintf(suffix, sizeof suffix, ".R%02X", k & 0xFFu);
-  return suffix;
+  return set_file_suffix('R', k);
 }
 
 std::int64_t recovery_data_size(std::int32_t split_size) {

@@ -1,7 +1,6 @@
 #include "format/recovery_part.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <climits>
@@ -15,6 +14,7 @@
 #include "format/crc.h"
 #include "format/part_reader.h"
 #include "support/memory_file_system.h"
+#include "support/reference_parts.h"
 
 namespace qx {
 
@@ -30,32 +30,11 @@ namespace {
 
 using namespace std::string_literals;
 
-// The CRC-16 of the headers bit by bit, in shift-in form: each bit of each
-// byte, the highest first, is shifted into the low end of the accumulator,
-// which loses x^16 to the polynomial 0x11021. No start value, no final XOR.
-std::uint16_t bitwise_crc16(const std::string& bytes) {
-  std::uint32_t acc = 0;
-  for (char c : bytes) {
-    const auto byte = static_cast<std::uint8_t>(c);
-    for (int bit = 7; bit >= 0; --bit) {
-      acc = acc << 1 | ((byte >> bit) & 1u);
-      if (acc & 0x10000u) acc ^= 0x11021u;
-    }
-  }
-  return static_cast<std::uint16_t>(acc);
-}
-
-std::uint32_t zlib_crc(const std::string& bytes) {
-  return static_cast<std::uint32_t>(
-      crc32(0, reinterpret_cast<const Bytef*>(bytes.data()),
-            static_cast<uInt>(bytes.size())));
-}
-
 // A header text with its NUL and its CRC-16 line, as the writer ends it.
 std::string with_crc16(const std::string& text) {
   const std::string covered = text + '\0';
   char line[8];
-  std::snprintf(line, sizeof line, "%04X\n", bitwise_crc16(covered));
+  std::snprintf(line, sizeof line, "%04X\n", testing::reference_crc16(covered));
   return covered + line;
 }
 
@@ -149,7 +128,7 @@ TEST(RecoveryPart, TrailerIsTheCrc32OfEverythingBefore) {
       recovery_header_bytes(example_header()) + std::string(10000, 'Q');
   const std::uint32_t acc = crc32_fold(0xFFFFFFFFu, part.data(), part.size());
   char line[16];
-  std::snprintf(line, sizeof line, "%08X\n", zlib_crc(part));
+  std::snprintf(line, sizeof line, "%08X\n", testing::reference_crc32(part));
   EXPECT_EQ(line, recovery_trailer_bytes(acc));
   EXPECT_EQ(recovery_trailer_size,
             static_cast<std::int64_t>(recovery_trailer_bytes(acc).size()));
@@ -163,7 +142,7 @@ TEST(RecoveryPart, ReadsTheExampleAndStandsAtItsData) {
   ASSERT_EQ(recovery_read_result::accepted,
             read_recovery_header(file.in(), read, acc));
   EXPECT_EQ(example_header(), read);
-  EXPECT_EQ(zlib_crc(header), ~acc);
+  EXPECT_EQ(testing::reference_crc32(header), ~acc);
   EXPECT_EQ(static_cast<std::int64_t>(header.size()), file.in().position());
   EXPECT_EQ('D', file.in().get());
 }
@@ -322,7 +301,7 @@ TEST(RecoveryPart, RoundTripsEdgeValues) {
               read_recovery_header(file.in(), read, read_acc))
         << h.file_name;
     EXPECT_EQ(h, read);
-    EXPECT_EQ(zlib_crc(header), ~read_acc);
+    EXPECT_EQ(testing::reference_crc32(header), ~read_acc);
     std::string back(data.size(), '\0');
     ASSERT_EQ(data.size(), file.in().read(back.data(), back.size()));
     read_acc = crc32_fold(read_acc, back.data(), back.size());
@@ -333,9 +312,9 @@ TEST(RecoveryPart, RoundTripsEdgeValues) {
 TEST(RecoveryPart, TrailerThatFailsItsCheck) {
   // Its CRC-32, 892BE3EA, has letters to lower.
   const std::string part = with_crc16(example_text) + "DATA";
-  const std::uint32_t acc = ~zlib_crc(part);
+  const std::uint32_t acc = ~testing::reference_crc32(part);
   char line[16];
-  std::snprintf(line, sizeof line, "%08X\n", zlib_crc(part));
+  std::snprintf(line, sizeof line, "%08X\n", testing::reference_crc32(part));
   const std::string good = line;
   std::string lower = good;
   for (char& c : lower)

@@ -11,6 +11,7 @@
 #include "format/erasure_code.h"
 #include "format/part_file.h"
 #include "format/part_reader.h"
+#include "format/recovery_part.h"
 
 namespace qx {
 namespace {
@@ -88,13 +89,35 @@ bool begins_with_part_header(file& source) {
   return false;
 }
 
-// A later part of a set given by mistake for its first ("qx name.b02") would
-// be cut into parts whose first replaces the part 1 received: the run ends
-// instead and tells how to rebuild the file.
+// Whether ext names a recovery part: ".r01" to ".rff" in either case.
+bool names_recovery_part(const std::string& ext) {
+  if (ext.size() != 4 || ext[0] != '.' || (ext[1] != 'r' && ext[1] != 'R'))
+    return false;
+  const int high = hex_digit_value(ext[2]);
+  const int low = hex_digit_value(ext[3]);
+  return high >= 0 && low >= 0 && high * 16 + low >= 1;
+}
+
+bool begins_with_recovery_header(file& source) {
+  page_buffer buffer(4096);
+  input_stream in(source, buffer);
+  recovery_header header;
+  std::uint32_t acc = 0;
+  return read_recovery_header(in, header, acc) ==
+         recovery_read_result::accepted;
+}
+
+// A later part of a set given by mistake for its first ("qx name.b02"), or
+// one of its recovery parts ("qx name.r01"), would be cut into parts whose
+// first replaces the part 1 received: the run ends instead and tells how to
+// rebuild the file.
 void refuse_a_received_part(reporter& report, const split_job& job) {
   const path_parts parts = split_path_uncut(job.source_path);
-  if (!names_later_part(parts.ext) || !begins_with_part_header(*job.source))
-    return;
+  const bool received =
+      (names_later_part(parts.ext) && begins_with_part_header(*job.source)) ||
+      (names_recovery_part(parts.ext) &&
+       begins_with_recovery_header(*job.source));
+  if (!received) return;
   report.messages.msg_arg2 =
       parts.drive + parts.dir + parts.name + part_file_suffix(1);
   report.end(ending::later_part_given, job.argument);

@@ -134,7 +134,7 @@ TEST_F(CombineRecovery, TooFewBlocksSayHowManyMoreAreNeeded) {
                 "\n\nCouldn't create \"data.bin\"\n\nThe following parts are "
                 "missing or have a bad CRC(*):\n"
                 "\n 02  03  05 \n"
-                "\n2 more parts are needed: any parts or recovery parts of "
+                "\n2 more part(s) needed: any parts or recovery parts of "
                 "the set.\n"
                 "\nThe files with bad CRCs have been erased.\n\nGet the listed "
                 "parts and try again!\n\n",
@@ -165,9 +165,25 @@ TEST_F(CombineRecovery, DamagedAndForeignRecoveryPartsAreNotUsed) {
   r = run_in_process({"data.b01"}, true);
   EXPECT_EQ(12, r.exit_code);
   EXPECT_NE(std::string::npos,
-            r.output.find("\n 04  05 \n\n1 more parts are needed"))
+            r.output.find("\n 04  05 \n\n1 more part(s) needed"))
       << r.output;
   EXPECT_EQ((names{"data.b01", "data.b02", "data.b03", "data.r02"}),
+            list_files());
+}
+
+// A part read whole whose CRC-32 of the file so far disagrees with the
+// parts before it, one of them rebuilt, ends the run as a wrong whole-file
+// CRC does: nothing is written and every file stays.
+TEST_F(CombineRecovery, ARebuiltPartIsCheckedByThePartsAfterIt) {
+  reference_set ref = write_set(100, 20, 1);
+  std::remove("data.b02");
+  write_file("data.b03",
+             reference_new_part(reference_header_text(3, 5, 20, 100, "data.bin",
+                                                      "20000310120000"),
+                                ref.data(3), 0x12345678));
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(14, r.exit_code) << r.output;
+  EXPECT_EQ((names{"data.b01", "data.b03", "data.b04", "data.b05", "data.r01"}),
             list_files());
 }
 

@@ -241,9 +241,9 @@ TEST_F(SplitRefusals, AnOutputThatIsTheSourceOrTheTemplateIsRefused) {
 }
 
 TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
-  // Splitting "name.b02" would write a new name.b01 over the part 1 that
-  // came with it. Only a later part's name and a part's header together
-  // make a source a part; anything else is split as before.
+  // Splitting "name.b02" or "name.r01" would write a new name.b01 over the
+  // part 1 that came with it. Only a later part's name and a part's header
+  // together make a source a part; anything else is split as before.
   const reference_set received{patterned(30000, 11), 10000, "name.dat",
                                "20000310120000", 0};
   const reference_set old_set{patterned(30000, 12), 10000, "data.dat", "",
@@ -261,6 +261,8 @@ TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
     write_file("p.b00", received.new_style(2));
     write_file("old.b04", implausible);
     write_file("x.b1f", "a text that is no part\n");
+    write_file("name.r01", reference_recovery_part(received, 1, 2));
+    write_file("arch.r01", "Rar! another program's volume\n");
   };
   struct {
     std::vector<std::string> args;
@@ -276,6 +278,9 @@ TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
       {{"p.b00", "-2", "-b"}, "", "", {"p.u01", "p.u02"}},
       {{"old.b04", "-3", "-b"}, "", "", {"old.u01", "old.u02", "old.u03"}},
       {{"x.b1f"}, "", "", {"x.upl"}},
+      // A recovery part of the set, and a file of its name that is none.
+      {{"name.r01"}, "name.r01", "name.b01", {}},
+      {{"arch.r01"}, "", "", {"arch.upl"}},
   };
   for (const auto& c : cases) {
     scratch_dir inner;
