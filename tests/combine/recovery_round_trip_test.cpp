@@ -102,7 +102,7 @@ TEST_P(RecoveryRoundTrip, WrappedPartsComeBackWithTwoBlocksLost) {
       EXPECT_EQ(source, read_file("demo.txt")) << what;
     } else {
       EXPECT_EQ(12, r.exit_code) << what << "\n" << r.output;
-      EXPECT_NE(std::string::npos, r.output.find("\n1 more parts are needed"))
+      EXPECT_NE(std::string::npos, r.output.find("\n1 more part(s) needed"))
           << r.output;
       EXPECT_EQ(left, list_files()) << what;
     }
