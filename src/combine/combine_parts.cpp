@@ -348,7 +348,9 @@ class part_combiner {
 
   // Looks at the recovery parts beside the set: on success, to delete them
   // with the parts; with parts lost, to rebuild those from them. Damaged
-  // ones and those of another set are erased unless kept, and never used.
+  // ones and those of another set are erased unless kept, and never used;
+  // but when a recovery part named the set, one that disagrees with it may
+  // be of the true set, and stays.
   void take_recovery_parts() {
     set_identity set{reference_, std::nullopt};
     if (part_status_[part_count_] == PART_OK && last_new_style_)
@@ -356,7 +358,8 @@ class part_combiner {
     const bool lost_any = part_status_[0] != 0;
     recovery_ = find_recovery_parts(run_.files, location_, set, lost_any);
     for (recovery_file& r : recovery_.rejected)
-      if (!keep()) remove_if_same(run_.files, r.found.open_path, r.id);
+      if (!keep() && !(r.foreign && named_by_recovery_))
+        remove_if_same(run_.files, r.found.open_path, r.id);
     if (!lost_any) return;
 
     std::vector<int> lost;

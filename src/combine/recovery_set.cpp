@@ -119,6 +119,7 @@ recovery_parts find_recovery_parts(file_system& files,
     }
     bool fits = o == opened::usable && same_set(part.header, set.header) &&
                 (!whole_crc || part.header.whole_file_crc == *whole_crc);
+    part.foreign = o == opened::usable && !fits;
     if (fits && check_data) {
       data_check c = check_data_of(part);
       if (c == data_check::unreadable) {

@@ -23,6 +23,7 @@ struct recovery_file {
   recovery_header header;
   std::int64_t data_offset = 0;  // where its recovery data starts
   std::uint32_t header_acc = 0;  // its CRC-32 accumulator over the header
+  bool foreign = false;          // intact as far as read, but of another set
 };
 
 /// What a set's data parts say of it, which its recovery parts must say

@@ -210,9 +210,11 @@ TEST_F(CombineRecovery, AStrangerNamingTheSetErasesNoIntactPart) {
   for (int k = 2; k <= 5; ++k)
     EXPECT_EQ(ref.new_style(k), read_file(part_name(static_cast<unsigned>(k))))
         << k;
+  // The set's own recovery part, a stranger to the one that named the set,
+  // stays as well.
+  EXPECT_EQ(reference_recovery_part(ref, 2, 2), read_file("data.r02"));
 
   // Once the stranger is gone, the set's own recovery part names it.
-  write_file("data.r02", reference_recovery_part(ref, 2, 2));
   std::remove("data.r01");
   ASSERT_EQ(0, run_in_process({"data.b01", "-q"}).exit_code);
   EXPECT_EQ(ref.source, read_file("data.bin"));
