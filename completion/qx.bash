@@ -1,10 +1,11 @@
 # bash completion for qx: file names first, then the option words.
 
 # What the word after option word $1 is: a file, an upload name or
-# directory (optional), a range list or send command, or nothing.
+# directory (optional), a range list, a recovery count or send command, or
+# nothing.
 _qx_value_of() {
     case ${1,,} in
-        -r*) echo text ;;
+        -r* | -p | -pr*) echo text ;;
         -sf*) echo file ;;
         -s | -s2*) echo text ;;
         -u*) echo upload ;;
@@ -69,7 +70,7 @@ _qx() {
     if [[ ${COMP_WORDS[1],,} == *.b01 ]]; then
         options='-u -t -nd -dp -q -sh'
     else
-        options='-b -u -u2 -s -s2 -sf -sfl -sfc -ll -lc -+ -r -o -q -sh'
+        options='-b -u -u2 -s -s2 -sf -sfl -sfc -ll -lc -+ -r -p -pr -o -q -sh'
     fi
     mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
 }

@@ -71,6 +71,15 @@ constexpr catalogue_entry catalogue[] = {
     {24, "\nEs fehlen noch %s Teile: beliebige Teile oder Wiederherstellungsteile des Satzes.\n",
      "\n%s more parts are needed: any parts or recovery parts of the set.\n",
      1, "%s\n", "1"},
+    {25, "\nUnzulaessige Zahl von Wiederherstellungsteilen: -p nimmt 1 bis %s\n(hoechstens 64 und nicht mehr als Teile), -pr nur zusammen mit -p!\n",
+     "\nRecovery count not allowed: -p takes 1 to %s\n(at most 64 and no more than the parts), -pr only together with -p!\n",
+     1, "%s\n", "1"},
+    {26, "\nWiederherstellungsteile gibt es nur zu Teilen im neuen Format\n(nicht mit -o und nicht fuer die ganze Datei)!\n",
+     "\nRecovery parts need new-style parts\n(not with -o, nor for the whole file)!\n",
+     0, "\n", ""},
+    {27, "\n%s Wiederherstellungsteil(e) zu %s Bytes erzeugt.",
+     "\nCreated %s recovery part(s) of %s bytes.",
+     2, "%s %s\n", "12"},
     {100, "\nKann \"%s\" nicht finden.\n",
      "\nCannot find \"%s\"\n",
      1, "\"%s\"\n", "1"},
@@ -148,6 +157,9 @@ constexpr catalogue_entry catalogue[] = {
         "  -q           Stiller Modus. Keine Bildschirmausgaben.\n"
         "  -r Bereich   Erzeuge nur Teile im angegebenen Bereich (hexadezimal!),\n"
         "               z.B. -r 9-f,3C-,-4,2 etc. Mehrfachbereiche zulaessig.\n"
+        "  -p Anzahl    Dazu Anzahl (1-64) Wiederherstellungsteile name.r01... erzeugen.\n"
+        "  -pr Bereich  Mit -p: nur diese Wiederherstellungsteile (hexadezimal!)\n"
+        "               erzeugen, Datenteile nur mit -r.\n"
         "  -s \"s ibm @dl #0\"  Sendekommando angeben (-s2: Befehl 2-zeilig senden).\n"
         "  -sf Datei    Wie -s, aber lese Sendebefehl aus 'Datei'. Max 512 Zeichen.\n"
         "               -sfl: Zeilentrenner = LF, -sfc: CRLF, Standard: CR\n"
@@ -186,6 +198,9 @@ constexpr catalogue_entry catalogue[] = {
         "          -q           Quiet mode. No screen output.\n"
         "          -r range     Create only parts specified by range (HEX!),\n"
         "                       e.g. -r 9-f,3C-,-4,2 etc. Multiple ranges allowed.\n"
+        "          -p count     Also create count (1-64) recovery parts name.r01...\n"
+        "          -pr range    With -p: create only these recovery parts (HEX!),\n"
+        "                       and data parts only with -r.\n"
         "          -s \"s ibm @dl #0\"  Specify send command (-s2: two line send).\n"
         "          -sf file     Same as -s, but read from 'file'. Max 512 chars.\n"
         "                       -sfl: Lineseperator = LF, -sfc: CRLF, default: CR\n"

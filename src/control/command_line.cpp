@@ -1,5 +1,6 @@
 #include "control/command_line.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -51,6 +52,17 @@ std::optional<std::int32_t> read_number(std::string_view text) {
   if (value > top) return static_cast<std::int32_t>(top);
   if (value < bottom) return static_cast<std::int32_t>(bottom);
   return static_cast<std::int32_t>(value);
+}
+
+// The count of -p: decimal digits and nothing else, held at 1000 past
+// what any set may have; 0 for any other word.
+std::int32_t read_recovery_count(std::string_view text) {
+  std::int32_t count = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return 0;
+    count = std::min(count * 10 + (c - '0'), 1000);
+  }
+  return count;
 }
 
 // The arguments still to be examined; an option takes its value from here.
@@ -108,6 +120,19 @@ void take_option(std::string_view word, word_stream& words,
     case 'o':
       s.new_format = false;
       break;
+    case 'p':
+      // -p N and -pr RANGE take the next word, as -r does; a -p without
+      // one asks for no count it could have.
+      if (third == 'r') {
+        if (words.has_value()) {
+          s.recovery_range = true;
+          parse_range(result.recovery_wanted, words.take());
+        }
+      } else if (third == '\0') {
+        s.recovery_count =
+            words.has_value() ? read_recovery_count(words.take()) : 0;
+      }
+      break;
     case 'q':
       s.quiet = true;
       break;
@@ -145,6 +170,7 @@ command_line read_command_line(const std::vector<std::string>& args,
   command_line result;
   result.settings.lang_german = !qx_g_defined;
   parse_range(result.part_wanted, "1-");
+  parse_range(result.recovery_wanted, "1-");
   if (args.size() <= 1) {
     result.usage = ending::no_arguments;
     return result;

@@ -21,6 +21,9 @@ inline constexpr std::int32_t default_split_param = 20000;
 struct command_line {
   qx::settings settings;
   part_selection part_wanted{};
+  /// The recovery parts -pr selects, by recovery part number (read as
+  /// part_wanted is); every one without -pr.
+  part_selection recovery_wanted{};
   std::int32_t split_param = default_split_param;
   /// The end of a command line that cannot be run: too_many_arguments
   /// (more than 14), syntax_error (a word that is neither an option nor an

@@ -25,6 +25,9 @@ struct outcome {
   std::int32_t split_param = 20000;
   std::optional<ending> usage = std::nullopt;
   std::vector<std::pair<int, int>> parts = {{1, 255}};
+  std::optional<std::int32_t> recovery_count = std::nullopt;
+  bool recovery_range = false;
+  std::vector<std::pair<int, int>> recovery_parts = {{1, 255}};
 };
 
 struct line_case {
@@ -190,6 +193,12 @@ TEST(CommandLine, FillsSettingsAndSplitParameter) {
     for (auto [first, last] : c.want.parts)
       for (int p = first; p <= last; ++p) want_parts.push_back(p);
     EXPECT_EQ(want_parts, selected(got.part_wanted));
+    EXPECT_EQ(c.want.recovery_count, s.recovery_count);
+    EXPECT_EQ(c.want.recovery_range, s.recovery_range);
+    std::vector<int> want_recovery;
+    for (auto [first, last] : c.want.recovery_parts)
+      for (int p = first; p <= last; ++p) want_recovery.push_back(p);
+    EXPECT_EQ(want_recovery, selected(got.recovery_wanted));
   }
 }
 

@@ -36,6 +36,8 @@ constexpr named_row rows[] = {
     {ending::parts_missing,          {112, 12, true}},
     {ending::combined_parts_left,    {0,   15, true}},
     {ending::combined_not_durable,   {114, 15, true}},
+    {ending::recovery_count_refused,   {25,  16, true}},
+    {ending::recovery_style_refused, {26,  17, true}},
     {ending::unexpected,             {0,   4,  true}},
 };
 // clang-format on

@@ -29,6 +29,8 @@ enum class ending {
   parts_missing,           // the list of parts to fetch again shown before
   combined_parts_left,     // rebuilt; 109 and a 113 for each part shown
   combined_not_durable,    // rebuilt, every part kept; 109 shown before
+  recovery_count_refused,  // -p's count out of range, or -pr without -p
+  recovery_style_refused,  // -p with old-style parts or the whole file
   unexpected,              // a failure no message covers (out of memory)
 };
 

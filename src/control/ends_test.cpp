@@ -37,6 +37,8 @@ TEST(Ends, EachEndShowsItsMessageAndGivesItsCode) {
       {ending::damaged_first_header, 105, 13},
       {ending::cannot_write_temporary, 106, 7},
       {ending::whole_crc_wrong, 108, 14},
+      {ending::recovery_count_refused, 25, 16},
+      {ending::recovery_style_refused, 26, 17},
       {ending::parts_missing, 112, 12},         // 110 and the list before
       {ending::combined_parts_left, 0, 15},     // 109 and each 113 before
       {ending::combined_not_durable, 114, 15},  // 109 before

@@ -98,7 +98,8 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
     // A name with the extension .b01 in any case is a set to combine.
     if (names_first_part(job.path_parts.ext))
       combine_parts(services, s, part_set_of(job));
-    split_file(services, s, line.part_wanted, job, line.split_param);
+    split_file(services, s, line.part_wanted, line.recovery_wanted, job,
+               line.split_param);
     return report.close(ending::split_done);
   } catch (const run_end& end) {
     return end.exit_code;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qx {
@@ -35,6 +36,13 @@ struct settings {
   std::string send_cmd_file;
   std::string upload_name;
   std::string line_sep = "\r";  // only ever "\r", "\n" or "\r\n"
+  /// -p: how many recovery parts to write beside the data parts; nullopt
+  /// without -p, 0 when its word is no count (refused like any count out
+  /// of range).
+  std::optional<std::int32_t> recovery_count;
+  /// -pr: only the recovery parts marked in the command line's
+  /// recovery_wanted, and data parts only when -r selects them.
+  bool recovery_range = false;
 
   bool has(std::uint16_t bits) const { return (option_flags & bits) != 0; }
 };

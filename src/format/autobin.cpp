@@ -6,17 +6,38 @@
 
 namespace qx {
 
-std::string bin_title_line(const std::string& line_sep, unsigned part_number,
-                           unsigned part_count, const std::string& header_name,
-                           std::int32_t split_size) {
+namespace {
+
+std::string title_line(const std::string& line_sep, const char* what,
+                       unsigned number, unsigned count,
+                       const std::string& header_name,
+                       std::int32_t split_size) {
   char numbers[80];
-  std::snprintf(numbers, sizeof numbers, "Part %02Xh of %02Xh of \"",
-                part_number, part_count);
+  std::snprintf(numbers, sizeof numbers, "%s %02Xh of %02Xh of \"", what,
+                number, count);
   char size[40];
   std::snprintf(size, sizeof size,
                 "\" (splitsize %ld):", static_cast<long>(split_size));
   return line_sep + line_sep + numbers + header_name + size + line_sep +
          line_sep;
+}
+
+}  // namespace
+
+std::string bin_title_line(const std::string& line_sep, unsigned part_number,
+                           unsigned part_count, const std::string& header_name,
+                           std::int32_t split_size) {
+  return title_line(line_sep, "Part", part_number, part_count, header_name,
+                    split_size);
+}
+
+std::string bin_recovery_title_line(const std::string& line_sep,
+                                    unsigned recovery_number,
+                                    unsigned recovery_count,
+                                    const std::string& header_name,
+                                    std::int32_t split_size) {
+  return title_line(line_sep, "Recovery part", recovery_number, recovery_count,
+                    header_name, split_size);
 }
 
 std::string bin_signature_line(const std::string& line_sep) {

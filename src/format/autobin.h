@@ -14,6 +14,14 @@ std::string bin_title_line(const std::string& line_sep, unsigned part_number,
                            unsigned part_count, const std::string& header_name,
                            std::int32_t split_size);
 
+/// The same for recovery part k of count: "<sep><sep>Recovery part 01h of
+/// 04h of "name" (splitsize 5000):<sep><sep>".
+std::string bin_recovery_title_line(const std::string& line_sep,
+                                    unsigned recovery_number,
+                                    unsigned recovery_count,
+                                    const std::string& header_name,
+                                    std::int32_t split_size);
+
 /// "<QX2.00g/20000310 by VORNIK>" and the line separator.
 std::string bin_signature_line(const std::string& line_sep);
 

@@ -17,6 +17,14 @@ TEST(Autobin, TitleAndSignatureLines) {
   EXPECT_EQ("<QX2.00g/20000310 by VORNIK>\r\n", bin_signature_line("\r\n"));
 }
 
+TEST(Autobin, RecoveryTitleLine) {
+  EXPECT_EQ(
+      "\r\rRecovery part 01h of 02h of \"demo.txt\" (splitsize 5000):\r\r",
+      bin_recovery_title_line("\r", 1, 2, "demo.txt", 5000));
+  EXPECT_EQ("\n\nRecovery part 40h of 40h of \"a.b\" (splitsize 20000):\n\n",
+            bin_recovery_title_line("\n", 64, 64, "a.b", 20000));
+}
+
 TEST(Autobin, BinLineLeavesTheCrcFieldForLater) {
   std::string line = bin_line(2092, 0x286A6000, "demo.b03");
   EXPECT_EQ("#BIN#2092#|00000#$286A6000#demo.b03\r", line);

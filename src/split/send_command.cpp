@@ -5,8 +5,31 @@
 #include "files/names.h"
 #include "files/path_parts.h"
 #include "format/part_file.h"
+#include "format/recovery_part.h"
 
 namespace qx {
+namespace {
+
+// Fills the template for the file part_name, number j of count.
+std::string expand(const std::string& send_template,
+                   const std::string& header_name, const std::string& part_name,
+                   unsigned j, std::uint32_t part_count,
+                   const std::string& line_sep);
+
+std::string command_line_bytes(const settings& s,
+                               const std::string& designation) {
+  return s.send_cmd + " " + (s.has(OPT_SEND2) ? s.line_sep : "") + designation +
+         s.line_sep;
+}
+
+// The template's source name in 8.3 form, the base of its part names.
+std::string template_base(const std::string& header_name) {
+  path_parts source = split_path(header_name);
+  make_83_name(source.name, source.ext);
+  return source.name;
+}
+
+}  // namespace
 
 std::string send_command_bytes(const settings& s,
                                const std::string& send_template,
@@ -22,18 +45,38 @@ std::string send_command_bytes(const settings& s,
     std::snprintf(count, sizeof count, "/%02x", target.part_count);
     designation = part_file_name(target.base_name, j) + count;
   }
-  return s.send_cmd + " " + (s.has(OPT_SEND2) ? s.line_sep : "") + designation +
-         s.line_sep;
+  return command_line_bytes(s, designation);
+}
+
+std::string recovery_send_command_bytes(const settings& s,
+                                        const std::string& send_template,
+                                        const send_target& target, unsigned k,
+                                        std::uint32_t recovery_count) {
+  if (!s.send_cmd_file.empty())
+    return expand(send_template, target.header_name,
+                  template_base(target.header_name) + recovery_file_suffix(k),
+                  k, recovery_count, s.line_sep);
+  char count[16];
+  std::snprintf(count, sizeof count, "/%02x", recovery_count);
+  return command_line_bytes(s,
+                            target.base_name + recovery_file_suffix(k) + count);
 }
 
 std::string expand_send_command(const std::string& send_template,
                                 const std::string& header_name, unsigned j,
                                 std::uint32_t part_count,
                                 const std::string& line_sep) {
-  path_parts source = split_path(header_name);
-  make_83_name(source.name, source.ext);
-  const std::string part_name = part_file_name(source.name, j);
+  return expand(send_template, header_name,
+                part_file_name(template_base(header_name), j), j, part_count,
+                line_sep);
+}
 
+namespace {
+
+std::string expand(const std::string& send_template,
+                   const std::string& header_name, const std::string& part_name,
+                   unsigned j, std::uint32_t part_count,
+                   const std::string& line_sep) {
   std::string out;
   auto plain = [&](char c) {
     if (c == '\n')
@@ -88,5 +131,7 @@ std::string expand_send_command(const std::string& send_template,
   }
   return out;
 }
+
+}  // namespace
 
 }  // namespace qx

@@ -22,6 +22,15 @@ std::string send_command_bytes(const settings& s,
                                const std::string& send_template,
                                const send_target& target, unsigned j);
 
+/// The send command in front of recovery part k of recovery_count: as for
+/// a part, with the recovery part's own designation ("name.r01/04"), and
+/// in a template %n its name and %P/%Q (%p/%q) its number and the recovery
+/// count.
+std::string recovery_send_command_bytes(const settings& s,
+                                        const std::string& send_template,
+                                        const send_target& target, unsigned k,
+                                        std::uint32_t recovery_count);
+
 /// Fills the template's placeholders for part j: %n part name, %o source
 /// name, %P/%Q part number and count in hex, %p/%q in decimal, %% a "%".
 /// Every LF becomes the line separator.

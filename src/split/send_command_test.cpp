@@ -65,5 +65,21 @@ TEST(SendCommand, TemplateFileWinsOverTheCommand) {
   EXPECT_EQ("sp test.b04", send_command_bytes(s, "sp %n", t, 4));
 }
 
+TEST(SendCommand, RecoveryPartsCarryTheirOwnDesignation) {
+  send_target five{"test", "exe", "My File.Text", 5, false};
+  settings s = with_command("s ibm @dl #0");
+  settings s2 = with_command("sp all", OPT_SEND2);
+  EXPECT_EQ("s ibm @dl #0 test.r01/02\r",
+            recovery_send_command_bytes(s, "", five, 1, 2));
+  EXPECT_EQ("sp all \rtest.r40/40\r",
+            recovery_send_command_bytes(s2, "", five, 64, 64));
+  settings t = with_command("ignored");
+  t.send_cmd_file = "cmd.txt";
+  t.line_sep = "\n";
+  EXPECT_EQ("sp My File.Text\nr %n=my_file.r03 03/0A 3/10",
+            recovery_send_command_bytes(t, "sp %o\nr %%n=%n %P/%Q %p/%q", five,
+                                        3, 10));
+}
+
 }  // namespace
 }  // namespace qx

@@ -1,14 +1,33 @@
 #include "split/split_file.h"
 
+#include <optional>
+
+#include "split/recovery_writer.h"
 #include "split/split_writer.h"
 
 namespace qx {
 
 void split_file(run_services& run, const settings& s,
-                const part_selection& part_wanted, split_job& job,
+                const part_selection& part_wanted,
+                const part_selection& recovery_wanted, split_job& job,
                 std::int32_t split_param) {
   plan_split(run, s, part_wanted, job, split_param);
-  write_parts(run, s, part_wanted, job);
+  refuse_recovery_outputs(run, s, recovery_wanted, job);
+  // With -u the recovery parts follow the data parts in their upload file,
+  // which stays open for them.
+  open_upload upload;
+  open_upload* kept =
+      s.recovery_count && job.plan.has(OPT_UPLOAD_SINGLE) ? &upload : nullptr;
+  // -pr alone makes recovery parts again and no data part: the recovery
+  // pass then finds the whole file's CRC by itself.
+  std::optional<std::uint32_t> whole_crc;
+  if (!s.recovery_range || s.has(OPT_RANGE))
+    whole_crc = write_parts(run, s, part_wanted, job, kept);
+  unsigned recovery_parts = 0;
+  if (s.recovery_count)
+    recovery_parts =
+        write_recovery_parts(run, s, recovery_wanted, job, whole_crc, kept);
+  report_created(run.report, s, job, recovery_parts);
 }
 
 }  // namespace qx

@@ -8,6 +8,7 @@
 #include "files/names.h"
 #include "files/streams.h"
 #include "format/char_classes.h"
+#include "format/erasure_code.h"
 #include "format/part_file.h"
 #include "format/part_reader.h"
 
@@ -97,6 +98,24 @@ void refuse_a_received_part(reporter& report, const split_job& job) {
   report.messages.msg_arg2 =
       parts.drive + parts.dir + parts.name + part_file_suffix(1);
   report.end(ending::later_part_given, job.argument);
+}
+
+// Recovery parts stand beside new-style parts of a real split, at most
+// max_recovery_blocks of them and no more than the data parts: anything
+// else is refused before a part is written.
+void refuse_recovery_request(reporter& report, const settings& s,
+                             const split_plan& plan) {
+  if (!s.recovery_count) {
+    if (s.recovery_range)
+      report.end(ending::recovery_count_refused,
+                 decimal(std::min(max_recovery_blocks, plan.part_count)));
+    return;
+  }
+  if (!s.new_format || plan.no_split)
+    report.end(ending::recovery_style_refused);
+  const std::int32_t most = std::min(max_recovery_blocks, plan.part_count);
+  if (*s.recovery_count < 1 || *s.recovery_count > most)
+    report.end(ending::recovery_count_refused, decimal(most));
 }
 
 }  // namespace
@@ -218,6 +237,7 @@ void plan_split(run_services& run, const settings& s,
     case plan_refusal::none:
       break;
   }
+  refuse_recovery_request(run.report, s, plan);
 
   plan.option_flags = s.option_flags;
   if (plan.no_split) {
@@ -239,7 +259,7 @@ void plan_split(run_services& run, const settings& s,
   }
   if (plan.last_wanted > plan.part_count)
     plan.last_wanted = static_cast<std::int16_t>(plan.part_count);
-  if (plan.has(OPT_RANGE)) run.report.show(14);
+  if (plan.has(OPT_RANGE) || s.recovery_range) run.report.show(14);
 }
 
 }  // namespace qx

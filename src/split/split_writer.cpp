@@ -17,6 +17,7 @@
 #include "format/autobin.h"
 #include "format/crc.h"
 #include "format/part_file.h"
+#include "format/recovery_part.h"
 #include "split/part_sequence.h"
 #include "split/send_command.h"
 #include "split/split_thread_count.h"
@@ -30,6 +31,8 @@ struct split_inputs {
   const part_selection& part_wanted;
   file_system& files;
 };
+
+}  // namespace
 
 std::string output_name(const settings& s, const split_job& job, char letter,
                         unsigned j) {
@@ -46,6 +49,8 @@ std::string output_name(const settings& s, const split_job& job, char letter,
   if (job.upload_is_directory) return in_directory(upload, base + suffix);
   return upload + suffix;
 }
+
+namespace {
 
 bool part_selected(const split_inputs& in, const split_plan& plan, unsigned j) {
   return !plan.has(OPT_RANGE) || in.part_wanted[j];
@@ -114,13 +119,14 @@ struct split_shared {
   part_sequence sequence;
   // One upload file written by several threads: made before they start,
   // each part written at the offset the layout gives it, moved into place
-  // in the last part's turn.
+  // in the last part's turn; or, when recovery parts follow, left open for
+  // them, upload_end telling where they begin.
   bool upload_by_offset = false;
-  staged_file upload;
+  bool keep_upload = false;
+  staged_file* upload = nullptr;
   std::vector<std::int64_t> upload_at;  // by part number
   std::int64_t upload_bin_offset = 0;
-  // The whole file's length, as laid out.
-  std::int64_t upload_length = 0;
+  std::int64_t upload_end = 0;
   std::uint32_t whole_crc = 0;  // finished CRC-32 of the finished parts
   std::optional<split_failure> failure;
   std::mutex unexpected_mutex;
@@ -300,7 +306,7 @@ class part_writer {
 
     if (shared_.upload_by_offset) {
       name_ = output_name(opts(), job_, letter_, j);
-      part_out_.emplace(shared_.upload.handle(), out_buffer_,
+      part_out_.emplace(shared_.upload->handle(), out_buffer_,
                         shared_.upload_at[j]);
       bin_offset_ = shared_.upload_bin_offset;
     } else if (!out_.is_open()) {
@@ -340,7 +346,7 @@ class part_writer {
         at += static_cast<std::int64_t>(
             bin_padding(shared_.upload_bin_offset).size());
     }
-    shared_.upload_length = at;
+    shared_.upload_end = at;
   }
 
   // The rest of part j, in its turn: the whole-file CRC up to its end, the
@@ -381,8 +387,8 @@ class part_writer {
     if (shared_.upload_by_offset) {
       if (!out.flush()) output_failed();
       part_out_.reset();
-      if (j == shared_.last &&
-          shared_.upload.commit(durability::none) != commit_result::done)
+      if (j == shared_.last && !shared_.keep_upload &&
+          shared_.upload->commit(durability::none) != commit_result::done)
         output_failed();
       return;
     }
@@ -429,7 +435,16 @@ class part_writer {
   std::int64_t crc_field_ = -1;
 };
 
-void report(reporter& report, const settings& s, const split_job& job) {
+}  // namespace
+
+void report_created(reporter& report, const settings& s, const split_job& job,
+                    unsigned recovery_parts) {
+  if (recovery_parts > 0) {
+    report.messages.msg_arg1 = std::to_string(recovery_parts);
+    report.messages.msg_arg2 =
+        std::to_string(recovery_data_size(job.plan.split_size));
+    report.show(27);
+  }
   if (job.plan.has(OPT_UPLOAD_SINGLE)) {
     report.show(16);
     if (!s.upload_name.empty()) {
@@ -444,10 +459,9 @@ void report(reporter& report, const settings& s, const split_job& job) {
   if (job.plan.has(OPT_BIN)) report.show(20);
 }
 
-}  // namespace
-
-void write_parts(run_services& run, const settings& s,
-                 const part_selection& part_wanted, split_job& job) {
+std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
+                                         const part_selection& part_wanted,
+                                         split_job& job, open_upload* kept) {
   const split_plan& plan = job.plan;
   const split_inputs in{s, part_wanted, run.files};
   const unsigned last = last_written_part(in, plan);
@@ -458,17 +472,22 @@ void write_parts(run_services& run, const settings& s,
       split_threads_for(plan, last, run.threads, run.threads_by_work);
 
   split_shared shared(last);
-  // Several threads write one upload file at offsets laid out beforehand.
+  // Several threads write one upload file at offsets laid out beforehand;
+  // so does one thread that leaves it open for the recovery parts.
   page_buffer upload_buffer{4096};
-  if (threads > 1 && plan.has(OPT_UPLOAD_SINGLE)) {
+  staged_file upload;
+  if ((threads > 1 || kept != nullptr) && plan.has(OPT_UPLOAD_SINGLE)) {
     shared.upload_by_offset = true;
+    shared.keep_upload = kept != nullptr;
+    shared.upload = kept != nullptr ? &kept->file : &upload;
+    page_buffer& buffer = kept != nullptr ? kept->buffer : upload_buffer;
     const std::string name =
         output_name(s, job, plan.has(OPT_BIN) ? 'u' : 'b', 1);
-    if (!shared.upload.create(run.files, name, upload_buffer))
+    if (!shared.upload->create(run.files, name, buffer))
       run.report.end(ending::cannot_write, name);
     part_writer(in, job, shared, now_dostime).lay_out_upload_file();
-    // Its room set aside at once, the threads' writes only fill it.
-    shared.upload.handle().reserve(shared.upload_length);
+    // Its data parts' room set aside at once, the writes only fill it.
+    shared.upload->handle().reserve(shared.upload_end);
   }
   auto work = [&] {
     try {
@@ -488,7 +507,13 @@ void write_parts(run_services& run, const settings& s,
   }
   if (shared.unexpected) std::rethrow_exception(shared.unexpected);
   if (shared.failure) run.report.end(shared.failure->end, shared.failure->arg);
-  report(run.report, s, job);
+  if (kept != nullptr) {
+    kept->end = shared.upload_end;
+    kept->bin_offset = shared.upload_bin_offset;
+  }
+  if (!s.new_format || last != static_cast<unsigned>(plan.part_count))
+    return std::nullopt;
+  return shared.whole_crc;
 }
 
 }  // namespace qx

@@ -44,6 +44,9 @@ const completion_case cases[] = {
     {{"test.exe", "-SFC", "no"}, "notes.txt\n"},
     {{"test.exe", "-U2", "my"}, "my file.txt\n"},
     {{"test.exe", "-r", ""}, ""},
+    {{"test.exe", "-p", ""}, ""},
+    {{"test.exe", "-pr", ""}, ""},
+    {{"test.exe", "-p", "3", "-p"}, "-p\n-pr\n"},
     {{"test.exe", "-s2", ""}, ""},
     // A value is no option: "-r" is the send command here.
     {{"test.exe", "-s", "-r", "-o"}, "-o\n"},

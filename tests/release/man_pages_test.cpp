@@ -94,11 +94,11 @@ TEST(ManPages, EveryOptionAndExitCodeHasItsParagraph) {
   const char* wanted[] = {
       // The split parameter and the options.
       "-1", "-2", "-256", "-0", "-b", "-u", "-u2", "-s", "-s2", "-sf", "-ll",
-      "-lc", "-+", "-r", "-o", "-t", "-nd", "-dp", "-q", "-sh", "-w", "--help",
-      "--version",
+      "-lc", "-+", "-r", "-p", "-pr", "-o", "-t", "-nd", "-dp", "-q", "-sh",
+      "-w", "--help", "--version",
       // The environment and every exit code.
       "QX_G", "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11",
-      "12", "13", "14", "15"};
+      "12", "13", "14", "15", "16", "17"};
   for (const auto& page : pages) {
     SCOPED_TRACE(page.language);
     std::set<std::string> tags = paragraph_tags(page.path);

@@ -41,6 +41,7 @@ struct split_case {
   bool single;               // all wrapped parts in data.upl
   std::size_t size = 30000;  // of the source, cut into three parts
   unsigned threads = 1;
+  unsigned recovery = 0;  // recovery parts (the options ask for them)
 };
 
 void PrintTo(const split_case& c, std::ostream* os) {
@@ -95,6 +96,25 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
         upload += block;
       else
         out["data.u0" + std::to_string(k)] = block;
+    }
+    for (unsigned j = 0; j < c.recovery; ++j) {
+      const std::string n = std::to_string(j + 1);
+      std::string part = reference_recovery_part(ref, j + 1, c.recovery);
+      if (!c.bin) {
+        out["data.r0" + n] = part;
+        continue;
+      }
+      std::string title = "\r\rRecovery part 0" + n + "h of 0" +
+                          std::to_string(c.recovery) +
+                          "h of \"data.bin\" (splitsize " +
+                          std::to_string(split_size_) + "):\r\r";
+      std::string block =
+          reference_bin_block(title + "<QX2.00g/20000310 by VORNIK>\r", part,
+                              march_2000_dos, "data.r0" + n);
+      if (c.single)
+        upload += block;
+      else
+        out["data.v0" + n] = block;
     }
     if (c.single) out["data.upl"] = upload;
     return out;

@@ -12,6 +12,24 @@ const split_case cases[] = {
     {"upload file", {"-u", "-o"}, true, true, true},
     // Parts larger than the buffers: reads and writes fall mid-part.
     {"large", {}, false, false, false, 3000000},
+    // Recovery parts behind the parts: plain, wrapped, in the upload file.
+    {"recovery parts", {"-p", "2"}, false, false, false, 30000, 1, 2},
+    {"wrapped recovery parts",
+     {"-b", "-p", "2"},
+     false,
+     true,
+     false,
+     30000,
+     1,
+     2},
+    {"recovery in upload file",
+     {"-u", "-p", "1"},
+     false,
+     true,
+     true,
+     30000,
+     1,
+     1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Styles, SplitFaultSweep, ::testing::ValuesIn(cases),

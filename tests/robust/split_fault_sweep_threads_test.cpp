@@ -12,6 +12,16 @@ const split_case cases[] = {
     {"new style threads", {}, false, false, false, 30000, 3},
     {"AUTOBIN threads", {"-b"}, false, true, false, 30000, 3},
     {"large threads", {"-o"}, true, false, false, 3000000, 3},
+    // Two stripes of recovery data, made by two threads.
+    {"recovery threads", {"-p", "2"}, false, false, false, 1100000, 3, 2},
+    {"recovery upload threads",
+     {"-u", "-p", "2"},
+     false,
+     true,
+     true,
+     30000,
+     3,
+     2},
 };
 
 INSTANTIATE_TEST_SUITE_P(Styles, SplitFaultSweep, ::testing::ValuesIn(cases),

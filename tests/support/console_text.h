@@ -35,6 +35,9 @@ Optionen:
   -q           Stiller Modus. Keine Bildschirmausgaben.
   -r Bereich   Erzeuge nur Teile im angegebenen Bereich (hexadezimal!),
                z.B. -r 9-f,3C-,-4,2 etc. Mehrfachbereiche zulaessig.
+  -p Anzahl    Dazu Anzahl (1-64) Wiederherstellungsteile name.r01... erzeugen.
+  -pr Bereich  Mit -p: nur diese Wiederherstellungsteile (hexadezimal!)
+               erzeugen, Datenteile nur mit -r.
   -s "s ibm @dl #0"  Sendekommando angeben (-s2: Befehl 2-zeilig senden).
   -sf Datei    Wie -s, aber lese Sendebefehl aus 'Datei'. Max 512 Zeichen.
                -sfl: Zeilentrenner = LF, -sfc: CRLF, Standard: CR
@@ -76,6 +79,9 @@ Options:  -b           Add #BIN# headers to each part.
           -q           Quiet mode. No screen output.
           -r range     Create only parts specified by range (HEX!),
                        e.g. -r 9-f,3C-,-4,2 etc. Multiple ranges allowed.
+          -p count     Also create count (1-64) recovery parts name.r01...
+          -pr range    With -p: create only these recovery parts (HEX!),
+                       and data parts only with -r.
           -s "s ibm @dl #0"  Specify send command (-s2: two line send).
           -sf file     Same as -s, but read from 'file'. Max 512 chars.
                        -sfl: Lineseperator = LF, -sfc: CRLF, default: CR
