@@ -98,11 +98,11 @@ wall = sorted(a / b for a, _, b, _ in rows)
 cpu = sorted(c / d for _, c, _, d in rows)
 med = statistics.median
 extra = med([c - d for _, c, _, d in rows])
-rate = f"{size / extra / 1e9:6.2f} GB/s" if extra > 0 else "   -      "
+# The extra CPU time as source bytes a CPU second, where A takes more.
+more = f"  extra cpu {extra * 1000:5.0f} ms = {size / extra / 1e9:5.2f} GB/s" if extra > 0 else ""
 print(f"{label:44s} wall {med(wall):5.3g} [{wall[0]:.3g}..{wall[-1]:.3g}]"
       f"  cpu {med(cpu):5.3g} [{cpu[0]:.3g}..{cpu[-1]:.3g}]"
-      f"  {med([r[0] for r in rows]) * 1000:6.0f} / {med([r[2] for r in rows]) * 1000:6.0f} ms"
-      f"  extra cpu {extra * 1000:5.0f} ms = {rate}")
+      f"  {med([r[0] for r in rows]) * 1000:6.0f} / {med([r[2] for r in rows]) * 1000:6.0f} ms{more}")
 EOF
 }
 
