@@ -377,7 +377,7 @@ class part_combiner {
     // cannot be read is.
     std::vector<std::uint32_t> crcs;
     switch (rebuild_lost_blocks(temp_.handle(), block_layout_(), lost, used,
-                                crcs)) {
+                                run_.threads, crcs)) {
       case rebuild_result::read_failed:
         return;
       case rebuild_result::write_failed:

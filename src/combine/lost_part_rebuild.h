@@ -29,11 +29,14 @@ enum class rebuild_result { done, read_failed, write_failed };
 
 /// Writes the lost data blocks into target, whose other blocks stand at
 /// their places already, from as many recovery parts (used, one for each
-/// lost block), stripe by stripe. crcs gets the finished CRC-32 of each
-/// block written, in the order of lost.
+/// lost block), stripe by stripe, with up to `threads` threads, each over
+/// its own stretch of whole stripes: target and the recovery parts are
+/// read and written by offset from several threads at once. crcs gets the
+/// finished CRC-32 of each block written, in the order of lost.
 rebuild_result rebuild_lost_blocks(file& target, const block_layout& layout,
                                    const std::vector<int>& lost,
                                    std::span<recovery_file* const> used,
+                                   unsigned threads,
                                    std::vector<std::uint32_t>& crcs);
 
 }  // namespace qx

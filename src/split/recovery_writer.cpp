@@ -4,12 +4,8 @@
 #include <atomic>
 #include <cassert>
 #include <cstring>
-#include <exception>
-#include <mutex>
 #include <span>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "files/filetime.h"
@@ -19,6 +15,7 @@
 #include "format/crc.h"
 #include "format/erasure_code.h"
 #include "format/recovery_part.h"
+#include "format/stripe_stretches.h"
 #include "split/send_command.h"
 #include "split/split_thread_count.h"
 #include "split/split_writer.h"
@@ -360,38 +357,18 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
   // Disjoint stretches of whole stripes, one for each thread.
   const std::int64_t stripes =
       (data_size + recovery_stripe - 1) / recovery_stripe;
-  const unsigned threads = recovery_threads(run, job.plan, stripes);
-  std::vector<stretch_sums> stretches(threads);
-  for (unsigned t = 0; t < threads; ++t) {
-    stretches[t].begin = stripes * t / threads * recovery_stripe;
-    stretches[t].end =
-        std::min(data_size, stripes * (t + 1) / threads * recovery_stripe);
+  const std::vector<stripe_stretch> parts = stripe_stretches(
+      data_size, recovery_stripe, recovery_threads(run, job.plan, stripes));
+  std::vector<stretch_sums> stretches(parts.size());
+  for (std::size_t t = 0; t < parts.size(); ++t) {
+    stretches[t].begin = parts[t].begin;
+    stretches[t].end = parts[t].end;
   }
-  std::atomic<bool> stop{false};
-  std::mutex unexpected_mutex;
-  std::exception_ptr unexpected;
-  auto work = [&](stretch_sums& sums) {
-    try {
-      pass.run_stretch(sums, stop);
-    } catch (...) {
-      std::lock_guard lock(unexpected_mutex);
-      if (!unexpected) unexpected = std::current_exception();
-    }
-    if (sums.failure || unexpected) stop = true;
-  };
-  {
-    std::vector<std::jthread> helpers;
-    unsigned started = 1;
-    try {
-      for (; started < threads; ++started)
-        helpers.emplace_back(work, std::ref(stretches[started]));
-    } catch (const std::system_error&) {
-      // The stretches no thread took are made by this one.
-    }
-    work(stretches[0]);
-    for (unsigned t = started; t < threads; ++t) work(stretches[t]);
-  }
-  if (unexpected) std::rethrow_exception(unexpected);
+  run_stretches(stretches.size(),
+                [&](std::size_t t, const std::atomic<bool>& stop) {
+                  pass.run_stretch(stretches[t], stop);
+                  return !stretches[t].failure;
+                });
   for (const stretch_sums& sums : stretches)
     if (sums.failure) run.report.end(sums.failure->end, sums.failure->arg);
 
