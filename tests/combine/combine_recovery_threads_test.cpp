@@ -17,15 +17,11 @@ namespace qx::testing {
 namespace {
 
 std::string part_name(unsigned k) {
-  char name[16];
-  std::snprintf(name, sizeof name, "data.b%02x", k);
-  return name;
+  return set_file_name("data", 'b', static_cast<unsigned>(k));
 }
 
 std::string recovery_name(unsigned j) {
-  char name[16];
-  std::snprintf(name, sizeof name, "data.r%02x", j);
-  return name;
+  return set_file_name("data", 'r', static_cast<unsigned>(j));
 }
 
 TEST(CombineRecoveryThreads, ThreadsRebuildTheSameBytes) {

@@ -28,6 +28,7 @@ TEST(Crash, KillTrials) {
 
 #include "support/child_process.h"
 #include "support/patterned.h"
+#include "support/reference_parts.h"
 #include "support/scratch_dir.h"
 
 namespace qx::testing {
@@ -40,15 +41,11 @@ constexpr int part_count = 255;
 constexpr int trials = 24;
 
 std::string part_name(int k) {
-  char name[16];
-  std::snprintf(name, sizeof name, "big.b%02x", k);
-  return name;
+  return set_file_name("big", 'b', static_cast<unsigned>(k));
 }
 
 std::string recovery_name(int j) {
-  char name[16];
-  std::snprintf(name, sizeof name, "big.r%02x", j);
-  return name;
+  return set_file_name("big", 'r', static_cast<unsigned>(j));
 }
 
 ino_t inode_of(const std::string& path) {

@@ -168,4 +168,10 @@ std::string reference_recovery_part(const reference_set& set, unsigned j,
   return part + own;
 }
 
+std::string set_file_name(const std::string& base, char letter, unsigned k) {
+  char suffix[8];
+  std::snprintf(suffix, sizeof suffix, ".%c%02x", letter, k);
+  return base + suffix;
+}
+
 }  // namespace qx::testing

@@ -60,4 +60,8 @@ std::uint16_t reference_gf16_multiply(std::uint16_t a, std::uint16_t b);
 std::string reference_recovery_part(const reference_set& set, unsigned j,
                                     unsigned count);
 
+/// The name of file k of a set: base, a dot, the letter and k in two
+/// lower-case hex digits ("data.b01", "data.r02").
+std::string set_file_name(const std::string& base, char letter, unsigned k);
+
 }  // namespace qx::testing
