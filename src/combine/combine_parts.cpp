@@ -357,9 +357,13 @@ class part_combiner {
       set.whole_file_crc = last_whole_crc_;
     const bool lost_any = part_status_[0] != 0;
     recovery_ = find_recovery_parts(run_.files, location_, set, lost_any);
-    for (recovery_file& r : recovery_.rejected)
-      if (!keep() && !(r.foreign && named_by_recovery_))
-        remove_if_same(run_.files, r.found.open_path, r.id);
+    // Each one is named: erased (28), or kept and not used (29).
+    for (recovery_file& r : recovery_.rejected) {
+      const bool erase = !keep() && !(r.foreign && named_by_recovery_);
+      if (erase) remove_if_same(run_.files, r.found.open_path, r.id);
+      run_.report.messages.msg_arg1 = r.found.shown_path;
+      run_.report.show(erase ? 28 : 29);
+    }
     if (!lost_any) return;
 
     std::vector<int> lost;

@@ -160,9 +160,16 @@ TEST_F(CombineRecovery, DamagedAndForeignRecoveryPartsAreNotUsed) {
   std::remove("data.b05");
   r = run_in_process({"data.b01"}, true);
   EXPECT_EQ(12, r.exit_code);
-  EXPECT_NE(std::string::npos,
-            r.output.find("\n 04  05 \n\n1 more part(s) needed"))
-      << r.output;
+  EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n" +
+                "\n\"data.r01\" is damaged or of another file: erased.\n" +
+                "\n\nCouldn't create \"data.bin\"\n\nThe following parts are "
+                "missing or have a bad CRC(*):\n"
+                "\n 04  05 \n"
+                "\n1 more part(s) needed: any parts or recovery parts of the "
+                "set.\n"
+                "\nThe files with bad CRCs have been erased.\n\nGet the listed "
+                "parts and try again!\n\n",
+            r.output);
   EXPECT_EQ((names{"data.b01", "data.b02", "data.b03", "data.r02"}),
             list_files());
 }
@@ -202,6 +209,10 @@ TEST_F(CombineRecovery, AStrangerNamingTheSetErasesNoIntactPart) {
   std::remove("data.b01");
   run_result r = run_in_process({"data.b01"}, true);
   EXPECT_EQ(12, r.exit_code) << r.output;
+  EXPECT_NE(std::string::npos,
+            r.output.find("\n\"data.r02\" is damaged or of another file: "
+                          "not used.\n"))
+      << r.output;
   EXPECT_FALSE(file_exists("other.bin"));
   for (int k = 2; k <= 5; ++k)
     EXPECT_EQ(ref.new_style(k), read_file(part_name(static_cast<unsigned>(k))))
