@@ -72,18 +72,7 @@ lost_parts() {  # k
   for ((i = 0; i < k; i++)); do printf "run/$base.b%02x " $((i * parts / k + 1)); done
 }
 
-# One round: A and B timed by hyperfine, their means kept as
-# "wall_a cpu_a wall_b cpu_b".
-round() {  # cpus prepare_a a prepare_b b
-  hyperfine -N --runs "$runs" --export-json round.json \
-    --prepare "sh -c '$2'" "taskset -c $1 sh -c '$3'" \
-    --prepare "sh -c '$4'" "taskset -c $1 sh -c '$5'" >/dev/null 2>&1
-  python3 - <<'EOF'
-import json
-r = json.load(open("round.json"))["results"]
-print(" ".join(f"{x['mean']} {x['user'] + x['system']}" for x in r))
-EOF
-}
+. "$top/bench/interleaved_round.sh"
 
 # A row: ROUNDS interleaved rounds, then the median ratios A/B.
 row() {  # label cpus prepare_a a prepare_b b
