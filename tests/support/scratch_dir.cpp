@@ -40,9 +40,12 @@ scratch_dir::~scratch_dir() {
 }
 
 void write_file(const std::string& name, std::string_view bytes) {
-  std::ofstream out(path_of(name), std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + name);
+  {
+    std::ofstream out(path_of(name), std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + name);
+  }
+  set_mtime(name, fixture_mtime);
 }
 
 std::string read_file(const std::string& name) {
@@ -133,9 +136,12 @@ scratch_dir::~scratch_dir() {
 }
 
 void write_file(const std::string& name, std::string_view bytes) {
-  std::ofstream out(name, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + name);
+  {
+    std::ofstream out(name, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + name);
+  }
+  set_mtime(name, fixture_mtime);
 }
 
 std::string read_file(const std::string& name) {

@@ -23,7 +23,13 @@ class scratch_dir {
   std::string previous_;
 };
 
+/// The time write_file gives every file it writes (14 November 2023,
+/// 22:13:20 UTC, on a two-second DOS tick): a source written anew between
+/// two splits is the same file to both, whatever the clock did meanwhile.
+inline constexpr std::int64_t fixture_mtime = 1700000000;
+
 /// Whole-file helpers for fixtures, relative to the current directory.
+/// write_file sets the file's modification time to fixture_mtime.
 void write_file(const std::string& name, std::string_view bytes);
 std::string read_file(const std::string& name);
 bool file_exists(const std::string& name);
