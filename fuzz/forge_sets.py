@@ -7,8 +7,9 @@ new-style parts headers that no split writes (split size 0, total length 0,
 counts 0 and 256, negative sizes, lines left out), each with a header CRC
 that matches, so that the combine gets past the CRC check to the values
 behind it. AUTOBIN-wrapped parts are there too: the combine takes them for
-files that are no part file. Recovery parts for their reader, whole and
-with headers that fail one check each behind a CRC-16 that matches.
+files that are no part file. Recovery parts of both versions for their
+reader, whole and with headers that fail one check each behind a CRC-16
+that matches; those of version 2 also with slice tables that fail theirs.
 
 Usage: fuzz/forge_sets.py corpus-dir   (writes into its combine/,
 part_reader/ and recovery_reader/ folders)
@@ -242,6 +243,74 @@ recovery = {
     "name-empty": recovery_part(name=b""),
     "short-data": recovery_part(body=b"0123"),
 }
+
+
+def slice_layout(split, parts):
+    """Slice size and count: S0 = min(1024, split // (200 * (parts + 1)));
+    one slice of the recovery data when S0 <= 1, else slices of its size
+    over S0 rounded up to a multiple of 512."""
+    coded = split + split % 2
+    s0 = min(1024, split // (200 * (parts + 1)))
+    if s0 <= 1:
+        return coded, 1
+    size = (-(-coded // s0) + 511) // 512 * 512
+    return size, -(-coded // size)
+
+
+def slice_table(split, parts, total, nonzero_past_end=False):
+    """A table of made-up slice CRCs (the reader does not decode the
+    data): 0 for a slice past its block's end, unless asked otherwise."""
+    size, count = slice_layout(split, parts)
+    if count == 1:
+        return b""
+    values = []
+    for i in range(parts):
+        length = min(split, total - i * split)
+        for s in range(count):
+            empty = s * size >= length
+            values.append(0x12345 if empty and nonzero_past_end else
+                          0 if empty else zlib.crc32(b"%d/%d" % (i, s)))
+    values += [zlib.crc32(b"own %d" % s) for s in range(count)]
+    return b"".join(v.to_bytes(4, "little") for v in values)
+
+
+def recovery_part_v2(k=1, count=2, parts=3, split=SPLIT, total=len(SOURCE),
+                     slice_line=None, table=None, table_crc=None, cut=None):
+    """A version 2 recovery part: the header with the slice size line, the
+    slice table and its CRC-32 line, recovery data of any bytes and the
+    part's CRC-32 line; cut keeps only so many bytes behind the header."""
+    if slice_line is None:
+        slice_line = b"%d\n" % slice_layout(split, parts)[0]
+    if table is None:
+        table = slice_table(split, parts, total)
+    if table_crc is None:
+        table_crc = b"%08X\n" % zlib.crc32(table)
+    text = (b">QXR2<\n" + b"%02X\n%02X\n%02X\n" % (k, count, parts) +
+            b"%d\n%d\n" % (split, total) + NAME + b"\n" + STAMP + b"\n" +
+            b"%08X\n" % zlib.crc32(SOURCE) + slice_line + SIGNATURE + b"\0")
+    head = text + b"%04X\n" % crc16(text)
+    behind = table + table_crc + bytes(i % 251 for i in range(split + split % 2))
+    if cut is not None:
+        return head + behind[:cut]
+    part = head + behind
+    return part + b"%08X\n" % zlib.crc32(part)
+
+
+# 5000 bytes in parts of 2000: slices of 1024 bytes, two a block, the last
+# block's second one past its end.
+WIDE = dict(split=2000, parts=3, total=5000)
+recovery.update({
+    "v2-one-slice": recovery_part_v2(),
+    "v2-slices": recovery_part_v2(**WIDE),
+    "v2-last-of-64": recovery_part_v2(64, 64, **WIDE),
+    "v2-slice-size-other": recovery_part_v2(slice_line=b"1000\n", **WIDE),
+    "v2-slice-size-line-missing": recovery_part_v2(slice_line=b"", **WIDE),
+    "v2-table-crc-wrong": recovery_part_v2(table_crc=b"00000000\n", **WIDE),
+    "v2-table-cut-short": recovery_part_v2(cut=13, **WIDE),
+    "v2-table-past-end": recovery_part_v2(
+        table=slice_table(nonzero_past_end=True, **WIDE), **WIDE),
+    "v2-one-slice-crc-line": recovery_part_v2(table_crc=b"00000001\n"),
+})
 out = Path(sys.argv[1])
 for name, (options, members) in sets.items():
     assert not any(CUT in p for p in members), name

@@ -17,6 +17,7 @@
 
 #include "control/run.h"
 #include "format/crc.h"
+#include "format/recovery_part.h"
 #include "support/memory_file_system.h"
 
 namespace {
@@ -73,13 +74,25 @@ std::string hex(std::uint32_t value, int digits) {
   return text;
 }
 
-// Writes the header CRC-16 behind the header's NUL and the CRC-32 line at
-// the end anew, so that a changed header or recovery data passes its CRCs
-// and reaches the checks behind them.
+// Writes the header CRC-16 behind the header's NUL, a version 2 part's
+// slice table CRC (of the table the set's layout gives) and the CRC-32 line
+// at the end anew, so that a changed header, table or recovery data passes
+// its CRCs and reaches the checks behind them.
 void reseal(std::string& part) {
   const std::size_t nul = part.find('\0');
   if (nul == std::string::npos || part.size() < nul + 6 + 9) return;
   part.replace(nul + 1, 5, hex(qx::crc16_fold(0, part.data(), nul + 1), 4));
+  if (part.starts_with(">QXR2<")) {
+    const qx::slice_layout layout = qx::slice_layout_for(5000, part_count);
+    const std::size_t table = nul + 6;
+    const std::size_t bytes =
+        layout.slice_count == 1 ? 0 : 4 * (part_count + 1) * layout.slice_count;
+    if (part.size() < table + bytes + 9 + 9) return;
+    part.replace(table + bytes, 9,
+                 hex(~qx::crc32_fold(0xFFFFFFFFu, part.data() + table, bytes) &
+                         0xFFFFFFFFu,
+                     8));
+  }
   const std::size_t trailer = part.size() - 9;
   part.replace(
       trailer, 9,
@@ -142,7 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   for (const auto& b : bystanders) check(files.contents(b[0]) == b[1]);
   // A file under a recovery part's name that is no recovery part stays.
   for (std::size_t j = 0; j < recovery.size(); ++j)
-    if (!recovery[j].starts_with(">QXR<"))
+    if (!recovery[j].starts_with(">QXR<") && !recovery[j].starts_with(">QXR2<"))
       check(files.contents(recovery_names[j]) == recovery[j]);
   // Beside the set's own files and the bystanders, the rebuilt file alone:
   // under the name the set gives (a recovery part's when part 1 is gone).

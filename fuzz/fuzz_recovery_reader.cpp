@@ -1,6 +1,7 @@
-// The recovery part reader on arbitrary bytes: nothing a recovery part
-// holds makes the reader store beyond its buffers, and a header it accepts
-// is one the writer gives, byte for byte, with values in their ranges.
+// The recovery part reader on arbitrary bytes, of either version: nothing a
+// recovery part holds makes the reader store beyond its buffers, a header
+// it accepts is one the writer gives, byte for byte, with values in their
+// ranges, and so is a slice table it takes.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -49,6 +50,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         h.part_count <= static_cast<std::uint32_t>(max_data_blocks));
   check(h.split_size > 0 && h.total_length > 0);
 
+  check(h.version == 1 || h.version == 2);
+  const slice_layout layout = slice_layout_for(h.split_size, h.part_count);
+  check(h.version == 1 ? h.slice_size == recovery_data_size(h.split_size)
+                       : h.slice_size == layout.slice_size);
+
   // What was accepted is what the writer gives for those values, and the
   // accumulator is that of those bytes.
   const std::string header = recovery_header_bytes(h);
@@ -56,6 +62,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
         std::memcmp(header.data(), part, header.size()) == 0);
   check(in.position() == static_cast<std::int64_t>(header.size()));
   check(acc == crc32_fold(0xFFFFFFFFu, header.data(), header.size()));
+
+  // The slice table: a table taken is the one its values give, of the
+  // layout's size, and the stream stands at the data.
+  slice_table table;
+  const std::uint32_t header_acc = acc;
+  if (!read_slice_table(in, h, table, acc)) {
+    check(table.data_crcs.empty() && table.own_crcs.empty());
+    check(acc == header_acc);
+    return 0;
+  }
+  const std::size_t per_block =
+      h.version == 1 || layout.slice_count == 1 ? 0 : layout.slice_count;
+  check(table.data_crcs.size() == h.part_count * per_block);
+  check(table.own_crcs.size() == per_block);
+  check(in.position() == recovery_data_offset(h));
+  if (h.version == 2) {
+    const std::string table_bytes = slice_table_bytes(table);
+    check(static_cast<std::int64_t>(table_bytes.size()) == slice_table_size(h));
+    check(header.size() + table_bytes.size() <= part_size &&
+          std::memcmp(table_bytes.data(), part + header.size(),
+                      table_bytes.size()) == 0);
+    check(acc ==
+          crc32_fold(header_acc, table_bytes.data(), table_bytes.size()));
+  } else {
+    check(acc == header_acc);
+  }
 
   // The data, as far as the file holds it, then the CRC-32 line.
   std::int64_t expected = recovery_data_size(h.split_size);

@@ -37,6 +37,9 @@ opened open_recovery(file_system& files, const part_set_location& location,
       break;
   }
   if (out.header.recovery_number != number) return opened::rejected;
+  slice_table table;
+  if (!read_slice_table(in, out.header, table, out.header_acc))
+    return in.failed() ? opened::unreadable : opened::rejected;
   out.data_offset = in.position();
   return opened::usable;
 }

@@ -1,6 +1,8 @@
 #include "format/recovery_part.h"
 
+#include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <string_view>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "files/names.h"
+#include "format/byte_order.h"
 #include "format/char_classes.h"
 #include "format/crc.h"
 #include "format/erasure_code.h"
@@ -17,7 +20,8 @@
 namespace qx {
 namespace {
 
-constexpr std::string_view recovery_magic = ">QXR<";
+constexpr std::string_view recovery_magic_v1 = ">QXR<";
+constexpr std::string_view recovery_magic_v2 = ">QXR2<";
 
 std::string recovery_header_text(const recovery_header& header) {
   char numbers[96];
@@ -30,7 +34,7 @@ std::string recovery_header_text(const recovery_header& header) {
   char crc[16];
   std::snprintf(crc, sizeof crc, "%08X\n",
                 static_cast<unsigned>(header.whole_file_crc));
-  std::string text(recovery_magic);
+  std::string text(header.version == 1 ? recovery_magic_v1 : recovery_magic_v2);
   text += '\n';
   text += numbers;
   text += header.file_name;
@@ -38,6 +42,10 @@ std::string recovery_header_text(const recovery_header& header) {
   text += header.timestamp_text;
   text += '\n';
   text += crc;
+  if (header.version != 1) {
+    text += std::to_string(header.slice_size);
+    text += '\n';
+  }
   text += part_signature_line();
   return text;
 }
@@ -46,6 +54,13 @@ std::string crc16_line(std::uint16_t crc) {
   char line[8];
   std::snprintf(line, sizeof line, "%04X\n", static_cast<unsigned>(crc));
   return line;
+}
+
+// The line of a finished CRC-32.
+std::string crc32_line(std::uint32_t crc) {
+  char line[16];
+  std::snprintf(line, sizeof line, "%08X\n", static_cast<unsigned>(crc));
+  return std::string(line, recovery_trailer_size);
 }
 
 // The next n bytes; one that the file no longer holds is 0xFF, which no
@@ -102,7 +117,13 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 // gives it; false for any other text.
 bool parse_recovery_text(std::string_view text, recovery_header& h) {
   const std::vector<std::string_view> lines = split_lines(text);
-  if (lines.size() != 10 || lines[0] != recovery_magic) return false;
+  if (lines.size() == 10 && lines[0] == recovery_magic_v1) {
+    h.version = 1;
+  } else if (lines.size() == 11 && lines[0] == recovery_magic_v2) {
+    h.version = 2;
+  } else {
+    return false;
+  }
   if (!read_hex(lines[1], 2, h.recovery_number) ||
       !read_hex(lines[2], 2, h.recovery_count) ||
       !read_hex(lines[3], 2, h.part_count) ||
@@ -110,6 +131,7 @@ bool parse_recovery_text(std::string_view text, recovery_header& h) {
       !read_decimal(lines[5], h.total_length) ||
       !read_hex(lines[8], 8, h.whole_file_crc))
     return false;
+  if (h.version == 2 && !read_decimal(lines[9], h.slice_size)) return false;
   if (lines[6].empty() || lines[6].size() > name_text_limit) return false;
   h.file_name = std::string(lines[6]);
   if (!(lines[7].empty() || lines[7].size() == 14) || !all_digits(lines[7]))
@@ -117,11 +139,12 @@ bool parse_recovery_text(std::string_view text, recovery_header& h) {
   h.timestamp_text = std::string(lines[7]);
   std::string signature = part_signature_line();
   signature.pop_back();
-  return lines[9] == signature;
+  return lines.back() == signature;
 }
 
-// Whether the values describe a set that qx writes.
-bool describes_a_set(const recovery_header& h) {
+// Whether the values describe a set that qx writes, cut into the slices
+// that qx cuts it into.
+bool describes_a_set(recovery_header& h) {
   if (h.recovery_count < 1 ||
       h.recovery_count > static_cast<std::uint32_t>(max_recovery_blocks))
     return false;
@@ -134,7 +157,21 @@ bool describes_a_set(const recovery_header& h) {
   const std::int64_t length = h.total_length;
   const std::int64_t size = h.split_size;
   const std::int64_t count = h.part_count;
-  return length > (count - 1) * size && length <= count * size;
+  if (length <= (count - 1) * size || length > count * size) return false;
+  if (h.version == 2)
+    return h.slice_size ==
+           slice_layout_for(h.split_size, h.part_count).slice_size;
+  // A version 1 part is one slice; one of 2^31 bytes (a single part of the
+  // largest split size, which no split makes) has no slice size to say so.
+  const std::int64_t whole = recovery_data_size(h.split_size);
+  if (whole > INT32_MAX) return false;
+  h.slice_size = static_cast<std::int32_t>(whole);
+  return true;
+}
+
+std::int64_t data_block_length(const recovery_header& h, std::uint32_t i) {
+  const std::int64_t at = std::int64_t{i} * h.split_size;
+  return std::clamp<std::int64_t>(h.total_length - at, 0, h.split_size);
 }
 
 }  // namespace
@@ -151,18 +188,61 @@ std::int64_t recovery_data_size(std::int32_t split_size) {
   return (std::int64_t{split_size} + 1) / 2 * 2;
 }
 
+slice_layout slice_layout_for(std::int32_t split_size,
+                              std::uint32_t part_count) {
+  const std::int64_t whole = recovery_data_size(split_size);
+  const std::int64_t most = std::min<std::int64_t>(
+      1024, split_size / (200 * (std::int64_t{part_count} + 1)));
+  if (most <= 1) return {whole, 1};
+  const std::int64_t slice = ((whole + most - 1) / most + 511) / 512 * 512;
+  return {slice, static_cast<std::uint32_t>((whole + slice - 1) / slice)};
+}
+
+std::int64_t slice_length(const slice_layout& layout, std::int64_t length,
+                          std::uint32_t s) {
+  const std::int64_t from = std::int64_t{s} * layout.slice_size;
+  return std::clamp<std::int64_t>(length - from, 0, layout.slice_size);
+}
+
 std::string recovery_header_bytes(const recovery_header& header) {
   assert(header.file_name.size() <= name_text_limit);
+  assert(header.version == 1 ||
+         header.slice_size ==
+             slice_layout_for(header.split_size, header.part_count).slice_size);
   std::string bytes = recovery_header_text(header);
   assert(bytes.size() < part_header_buffer);
   bytes += '\0';
   return bytes + crc16_line(crc16_fold(0, bytes.data(), bytes.size()));
 }
 
+std::string slice_table_bytes(const slice_table& table) {
+  std::string bytes;
+  bytes.reserve(4 * (table.data_crcs.size() + table.own_crcs.size()) +
+                static_cast<std::size_t>(recovery_trailer_size));
+  for (std::uint32_t crc : table.data_crcs) append_u32_le(bytes, crc);
+  for (std::uint32_t crc : table.own_crcs) append_u32_le(bytes, crc);
+  const std::uint32_t crc =
+      ~crc32_fold(0xFFFFFFFFu, bytes.data(), bytes.size());
+  return bytes + crc32_line(crc);
+}
+
+std::int64_t slice_table_size(const recovery_header& h) {
+  if (h.version == 1) return 0;
+  const slice_layout layout = slice_layout_for(h.split_size, h.part_count);
+  const std::int64_t values =
+      layout.slice_count == 1
+          ? 0
+          : (std::int64_t{h.part_count} + 1) * layout.slice_count;
+  return 4 * values + recovery_trailer_size;
+}
+
+std::int64_t recovery_data_offset(const recovery_header& h) {
+  return static_cast<std::int64_t>(recovery_header_bytes(h).size()) +
+         slice_table_size(h);
+}
+
 std::string recovery_trailer_bytes(std::uint32_t part_acc) {
-  char line[16];
-  std::snprintf(line, sizeof line, "%08X\n", static_cast<unsigned>(~part_acc));
-  return std::string(line, recovery_trailer_size);
+  return crc32_line(~part_acc);
 }
 
 recovery_read_result read_recovery_header(input_stream& in,
@@ -171,7 +251,10 @@ recovery_read_result read_recovery_header(input_stream& in,
   std::string text;
   std::uint16_t acc = 0;
   const header_text_end end = read_header_text(in, text, acc);
-  if (text.compare(0, recovery_magic.size(), recovery_magic) != 0)
+  const auto begins_with = [&](std::string_view magic) {
+    return text.compare(0, magic.size(), magic) == 0;
+  };
+  if (!begins_with(recovery_magic_v1) && !begins_with(recovery_magic_v2))
     return recovery_read_result::not_a_recovery_part;
   if (end != header_text_end::nul)
     return recovery_read_result::corrupted_header;
@@ -188,6 +271,44 @@ recovery_read_result read_recovery_header(input_stream& in,
   part_acc = crc32_update(part_acc, 0);
   part_acc = crc32_fold(part_acc, crc_line.data(), crc_line.size());
   return recovery_read_result::accepted;
+}
+
+bool read_slice_table(input_stream& in, const recovery_header& h,
+                      slice_table& table, std::uint32_t& part_acc) {
+  table = {};
+  if (h.version == 1) return true;
+  const slice_layout layout = slice_layout_for(h.split_size, h.part_count);
+  const std::size_t per_block =
+      layout.slice_count == 1 ? 0 : layout.slice_count;
+  const std::size_t values = (h.part_count + std::size_t{1}) * per_block;
+  std::vector<std::uint8_t> bytes(4 * values);
+  if (in.read(bytes.data(), bytes.size()) != bytes.size()) return false;
+  const std::uint32_t table_acc =
+      crc32_fold(0xFFFFFFFFu, bytes.data(), bytes.size());
+  const std::string line =
+      read_bytes(in, static_cast<std::size_t>(recovery_trailer_size));
+  if (line != crc32_line(~table_acc)) return false;
+
+  slice_table read;
+  read.data_crcs.resize(h.part_count * per_block);
+  read.own_crcs.resize(per_block);
+  for (std::size_t v = 0; v < values; ++v) {
+    std::uint32_t& to = v < read.data_crcs.size()
+                            ? read.data_crcs[v]
+                            : read.own_crcs[v - read.data_crcs.size()];
+    to = load_u32_le(bytes.data() + 4 * v);
+  }
+  // A slice past the end of a block covers no bytes: its CRC is that of
+  // nothing.
+  for (std::uint32_t i = 0; i < h.part_count; ++i)
+    for (std::uint32_t s = 0; s < per_block; ++s)
+      if (slice_length(layout, data_block_length(h, i), s) == 0 &&
+          read.data_crcs[i * per_block + s] != 0)
+        return false;
+  table = std::move(read);
+  part_acc = crc32_fold(part_acc, bytes.data(), bytes.size());
+  part_acc = crc32_fold(part_acc, line.data(), line.size());
+  return true;
 }
 
 bool read_recovery_trailer(input_stream& in, std::uint32_t part_acc) {

@@ -200,6 +200,8 @@ recovery_header header_of(const split_job& job, unsigned number, unsigned count,
   h.file_name = job.header_name;
   h.timestamp_text = job.timestamp_text;
   h.whole_file_crc = whole_crc;
+  h.version = 1;
+  h.slice_size = static_cast<std::int32_t>(recovery_data_size(h.split_size));
   return h;
 }
 

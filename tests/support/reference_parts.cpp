@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace qx::testing {
@@ -127,8 +128,33 @@ std::uint16_t reference_inverse(std::uint16_t a) {
 
 }  // namespace
 
+reference_slices reference_slice_layout(long split_size, long parts) {
+  const auto coded = static_cast<std::size_t>(split_size + split_size % 2);
+  const long s0 = std::min(1024L, split_size / (200 * (parts + 1)));
+  if (s0 <= 1) return {coded, 1};
+  const std::size_t per =
+      (coded + static_cast<std::size_t>(s0) - 1) / static_cast<std::size_t>(s0);
+  const std::size_t size = (per + 511) / 512 * 512;
+  return {size, (coded + size - 1) / size};
+}
+
+namespace {
+
+// The CRC of each slice of bytes, the slices past its end empty.
+void append_slice_crcs(std::string& table, const std::string& bytes,
+                       reference_slices slices) {
+  for (std::size_t s = 0; s < slices.count; ++s) {
+    const std::size_t from = std::min(bytes.size(), s * slices.size);
+    const std::uint32_t crc = reference_crc32(bytes.substr(from, slices.size));
+    for (int shift = 0; shift < 32; shift += 8)
+      table += static_cast<char>((crc >> shift) & 0xFF);
+  }
+}
+
+}  // namespace
+
 std::string reference_recovery_part(const reference_set& set, unsigned j,
-                                    unsigned count) {
+                                    unsigned count, unsigned version) {
   const int parts = set.part_count();
   const auto size = static_cast<std::size_t>(set.split_size);
   const std::size_t coded = size + size % 2;
@@ -156,13 +182,29 @@ std::string reference_recovery_part(const reference_set& set, unsigned j,
                 static_cast<long>(set.source.size()));
   char whole[16];
   std::snprintf(whole, sizeof whole, "%08X\n", reference_crc32(set.source));
-  std::string text = std::string(">QXR<\n") + numbers + set.file_name + "\n" +
-                     set.timestamp_text + "\n" + whole +
-                     ".QX V2.00g (20000310)\n";
+  const reference_slices slices = reference_slice_layout(set.split_size, parts);
+  const std::string slice_line =
+      version == 1 ? "" : std::to_string(slices.size) + "\n";
+  std::string text = std::string(version == 1 ? ">QXR<\n" : ">QXR2<\n") +
+                     numbers + set.file_name + "\n" + set.timestamp_text +
+                     "\n" + whole + slice_line + ".QX V2.00g (20000310)\n";
   text += '\0';
   char line[16];
   std::snprintf(line, sizeof line, "%04X\n", reference_crc16(text));
-  std::string part = text + line + data;
+  std::string part = text + line;
+  if (version != 1) {
+    std::string table;
+    if (slices.count > 1) {
+      for (int i = 0; i < parts; ++i)
+        append_slice_crcs(table, set.data(i + 1), slices);
+      append_slice_crcs(table, data, slices);
+    }
+    char table_crc[16];
+    std::snprintf(table_crc, sizeof table_crc, "%08X\n",
+                  reference_crc32(table));
+    part += table + table_crc;
+  }
+  part += data;
   char own[16];
   std::snprintf(own, sizeof own, "%08X\n", reference_crc32(part));
   return part + own;

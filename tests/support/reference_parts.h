@@ -54,11 +54,24 @@ namespace qx::testing {
 /// a * b in GF(2^16) modulo x^16 + x^12 + x^3 + x + 1, by shifts and adds.
 std::uint16_t reference_gf16_multiply(std::uint16_t a, std::uint16_t b);
 
+/// The slice size and count of a set of parts data parts of split_size
+/// bytes, worked out from the rule as it is written: S0 = min(1024,
+/// split / (200 * (parts + 1))); one slice of the recovery data's size R
+/// when S0 <= 1, else slices of ceil(R / S0) rounded up to 512 bytes.
+struct reference_slices {
+  std::size_t size;
+  std::size_t count;
+};
+reference_slices reference_slice_layout(long split_size, long parts);
+
 /// Recovery part j (1-based) of count made from the set, built from the
 /// layout of its header, the Cauchy coefficients (x + y_i) / (x_j + y_i)
-/// with y_i = i, x_j = 255 + j and x = x_1, worked out word by word.
+/// with y_i = i, x_j = 255 + j and x = x_1, worked out word by word. In
+/// version 2 the header has the slice size line and the slice table
+/// follows it, each slice's CRC taken by zlib from the source's bytes and
+/// the recovery data's; version 1 has neither.
 std::string reference_recovery_part(const reference_set& set, unsigned j,
-                                    unsigned count);
+                                    unsigned count, unsigned version = 1);
 
 /// The name of file k of a set: base, a dot, the letter and k in two
 /// lower-case hex digits ("data.b01", "data.r02").
