@@ -2,7 +2,8 @@
 # Seeds for the fuzz targets: part files that qx itself cuts from sample
 # files (both styles, AUTOBIN-wrapped, upload files), joined into sets for
 # the combine target; mixed-style sets with forged headers that pass their
-# CRC, and recovery parts (fuzz/forge_sets.py); and a few hand-made command
+# CRC, and recovery parts of both versions (fuzz/forge_sets.py); the
+# recovery parts qx writes, alone and in sets; and a few hand-made command
 # lines, range lists and send-command templates.
 # Usage: fuzz/make_corpus.sh path/to/qx corpus-dir
 set -euo pipefail
@@ -31,6 +32,12 @@ seed() {
 part_seed() {
   n=$((n + 1))
   { printf '\x07'; cat "$1"; } >"$out/part_reader/seed-$n"
+}
+# recovery_seed FILE: a recovery part for its reader, behind a buffer-size
+# byte.
+recovery_seed() {
+  n=$((n + 1))
+  { printf '\x07'; cat "$1"; } >"$out/recovery_reader/seed-$n"
 }
 # set_seed OPTIONS FILE...: a set for the combine target, "#~#~" between
 # the parts.
@@ -77,6 +84,12 @@ mkdir recovery && cd recovery
 seq 1 4000 | head -c 14000 >set.bin
 touch -d @952689600 set.bin
 TZ=UTC0 run set.bin -5000 -p 3
+# The recovery parts qx writes, for their reader too: these in five slices
+# of 1024 bytes, and those of a set of twelve parts in one slice.
+for r in set.r0?; do recovery_seed "$r"; done
+seq 1 12000 | head -c 60000 >one.bin
+run one.bin -5000 -p 2
+for r in one.r0?; do recovery_seed "$r"; done
 for options in '\x00' '\x01' '\x02' '\x05' '\x07' '\x0c' '\x31' '\x42' \
   '\x81'; do
   n=$((n + 1))

@@ -13,7 +13,10 @@
 #include "files/streams.h"
 #include "format/autobin.h"
 #include "format/crc.h"
+#include "format/crc32_joiner.h"
 #include "format/erasure_code.h"
+#include "format/gf16_kernel.h"
+#include "format/gf16_multiplier.h"
 #include "format/recovery_part.h"
 #include "format/stripe_stretches.h"
 #include "split/send_command.h"
@@ -25,7 +28,8 @@ namespace {
 
 // The recovery data is made a stripe at a time: the same stretch of every
 // data block is read and folded into the same stretch of every recovery
-// block. A thread holds one data stripe and one stripe per recovery block.
+// block written. A thread holds one data stripe and one stripe for each
+// recovery part it writes.
 constexpr std::int64_t recovery_stripe = stream_buffer_size;
 
 struct recovery_failure {
@@ -35,7 +39,8 @@ struct recovery_failure {
 
 // One recovery part on its way: written by offset into a staged file of
 // its own (whose stream only commits it) or into the one upload file, the
-// header last, once the whole file's CRC is known.
+// header and the slice table last, once the whole file's CRC and the
+// slices' are known.
 struct recovery_output {
   unsigned number = 0;  // 1 .. the recovery count
   std::string name;     // the file it is written to
@@ -48,13 +53,17 @@ struct recovery_output {
 };
 
 // What one thread finds over its stretch [begin, end) of the recovery data:
-// the CRC-32 accumulators of every data block's bytes within it, and of
-// every written recovery part's data and its CRC-16.
+// the CRC-32 accumulators of the slices it reaches into, of every data
+// block's bytes and of every written recovery part's data, and the CRC-16
+// of each wrapped part's data. A stretch's first and last slice may be
+// shared with the stretches beside it.
 struct stretch_sums {
   std::int64_t begin = 0;
   std::int64_t end = 0;
-  std::vector<std::uint32_t> block_acc;
-  std::vector<std::uint32_t> recovery_acc;
+  std::uint32_t first_slice = 0;
+  std::uint32_t slices = 0;
+  std::vector<std::uint32_t> data_acc;  // block i's at i * slices + s
+  std::vector<std::uint32_t> own_acc;   // output k's at k * slices + s
   std::vector<std::uint16_t> recovery_crc16;
   std::optional<recovery_failure> failure;
 };
@@ -78,15 +87,28 @@ std::uint32_t crc32_of(const std::string& bytes) {
 
 class recovery_pass {
  public:
-  recovery_pass(split_job& job, std::vector<recovery_output>& outputs)
-      : job_(job), plan_(job.plan), outputs_(outputs) {
-    for (const recovery_output& out : outputs)
-      blocks_ = std::max(blocks_, out.number);
+  recovery_pass(split_job& job, std::vector<recovery_output>& outputs,
+                std::int64_t stripe, bool wrapped)
+      : job_(job),
+        plan_(job.plan),
+        outputs_(outputs),
+        layout_(slice_layout_for(plan_.split_size,
+                                 static_cast<std::uint32_t>(plan_.part_count))),
+        stripe_(stripe),
+        wrapped_(wrapped),
+        factors_(data_blocks() * outputs.size()) {
+    // Only the recovery blocks written are made; the coefficients are made
+    // ready once for every stripe.
+    for (unsigned i = 0; i < data_blocks(); ++i)
+      for (std::size_t k = 0; k < outputs.size(); ++k)
+        factors_[i * outputs.size() + k] = gf16_multiplier(recovery_coefficient(
+            static_cast<int>(outputs[k].number - 1), static_cast<int>(i)));
   }
 
   unsigned data_blocks() const {
     return static_cast<unsigned>(plan_.part_count);
   }
+  const slice_layout& layout() const { return layout_; }
 
   /// The real bytes of data block i (from 0): the last one is shorter.
   std::int64_t block_length(unsigned i) const {
@@ -94,56 +116,61 @@ class recovery_pass {
     return std::min<std::int64_t>(plan_.split_size, plan_.file_length - at);
   }
 
-  /// The real bytes of data block i within [begin, end) of the coding.
-  std::int64_t block_bytes_in(unsigned i, std::int64_t begin,
-                              std::int64_t end) const {
-    return std::clamp<std::int64_t>(block_length(i) - begin, 0, end - begin);
+  /// Sets out the slices that the stretch [begin, end) reaches into.
+  void prepare(stretch_sums& sums) const {
+    const std::int64_t slice = layout_.slice_size;
+    sums.first_slice = static_cast<std::uint32_t>(sums.begin / slice);
+    sums.slices = static_cast<std::uint32_t>(
+        std::max<std::int64_t>(sums.end - 1, sums.begin) / slice + 1 -
+        sums.first_slice);
+    sums.data_acc.assign(std::size_t{data_blocks()} * sums.slices, 0xFFFFFFFFu);
+    sums.own_acc.assign(outputs_.size() * sums.slices, 0xFFFFFFFFu);
+    sums.recovery_crc16.assign(outputs_.size(), 0);
   }
 
   /// Makes the recovery data of sums' stretch and writes it into every
   /// output; stops early, between stripes, once stop is set.
   void run_stretch(stretch_sums& sums, const std::atomic<bool>& stop) {
-    const std::int64_t stripe_length =
-        std::min(recovery_stripe, sums.end - sums.begin);
+    const std::int64_t stripe_length = std::min(stripe_, sums.end - sums.begin);
     const auto stripe = static_cast<std::size_t>(stripe_length);
     page_buffer data(stripe);
-    // Recovery blocks 0 up to the highest written one are made, as the
-    // code folds a data stripe into the first so many blocks at once.
     std::vector<page_buffer> recovery;
     std::vector<std::uint8_t*> stripes;
-    recovery.reserve(blocks_);
-    for (unsigned k = 0; k < blocks_; ++k) {
+    recovery.reserve(outputs_.size());
+    for (std::size_t k = 0; k < outputs_.size(); ++k) {
       recovery.emplace_back(stripe);
       stripes.push_back(recovery.back().data());
     }
-    sums.block_acc.assign(data_blocks(), 0xFFFFFFFFu);
-    sums.recovery_acc.assign(outputs_.size(), 0xFFFFFFFFu);
-    sums.recovery_crc16.assign(outputs_.size(), 0);
+    const std::span<const gf16_multiplier> factors(factors_);
 
-    for (std::int64_t at = sums.begin; at < sums.end; at += recovery_stripe) {
+    for (std::int64_t at = sums.begin; at < sums.end; at += stripe_) {
       if (stop.load(std::memory_order_relaxed)) return;
       const std::int64_t length = std::min(stripe_length, sums.end - at);
       const auto bytes = static_cast<std::size_t>(length);
       for (std::uint8_t* p : stripes) std::memset(p, 0, bytes);
       for (unsigned i = 0; i < data_blocks(); ++i) {
-        const auto real =
-            static_cast<std::size_t>(block_bytes_in(i, at, at + length));
+        const auto real = static_cast<std::size_t>(
+            std::clamp<std::int64_t>(block_length(i) - at, 0, length));
         const std::int64_t offset = std::int64_t{i} * plan_.split_size + at;
         if (!read_fully(*job_.source, offset, data.data(), real)) {
           sums.failure = {ending::source_unreadable, job_.source_path};
           return;
         }
         std::memset(data.data() + real, 0, bytes - real);
-        sums.block_acc[i] = crc32_fold(sums.block_acc[i], data.data(), real);
-        fold_into_recovery(static_cast<int>(i), data.data(), stripes, bytes);
+        fold_slices(sums, &sums.data_acc[std::size_t{i} * sums.slices], at,
+                    data.data(), real);
+        gf16_fold(
+            factors.subspan(std::size_t{i} * outputs_.size(), outputs_.size()),
+            data.data(), stripes, bytes);
       }
       for (std::size_t k = 0; k < outputs_.size(); ++k) {
         recovery_output& out = outputs_[k];
-        const std::uint8_t* made = stripes[out.number - 1];
-        sums.recovery_acc[k] = crc32_fold(sums.recovery_acc[k], made, bytes);
-        sums.recovery_crc16[k] =
-            crc16_fold(sums.recovery_crc16[k], made, bytes);
-        if (!out.target->write_at(out.data_at + at, made, bytes)) {
+        fold_slices(sums, &sums.own_acc[k * sums.slices], at, stripes[k],
+                    bytes);
+        if (wrapped_)
+          sums.recovery_crc16[k] =
+              crc16_fold(sums.recovery_crc16[k], stripes[k], bytes);
+        if (!out.target->write_at(out.data_at + at, stripes[k], bytes)) {
           sums.failure = {ending::cannot_write, out.name};
           return;
         }
@@ -151,24 +178,45 @@ class recovery_pass {
     }
   }
 
-  /// The finished CRC-32 of the whole source as the stretches read it.
-  std::uint32_t whole_crc(const std::vector<stretch_sums>& stretches) const {
-    std::uint32_t crc = 0;
+  /// The finished CRC-32 of each slice of every data block, from the
+  /// stretches' pieces of them.
+  std::vector<std::uint32_t> data_slices(
+      const std::vector<stretch_sums>& stretches) const {
+    const std::uint32_t count = layout_.slice_count;
+    std::vector<std::uint32_t> crcs(std::size_t{data_blocks()} * count, 0);
+    crc32_joiner joiner;
     for (unsigned i = 0; i < data_blocks(); ++i)
       for (const stretch_sums& s : stretches)
-        crc = crc32_combine(
-            crc, ~s.block_acc[i],
-            static_cast<std::uint64_t>(block_bytes_in(i, s.begin, s.end)));
-    return crc;
+        join_pieces(joiner, s, &s.data_acc[std::size_t{i} * s.slices],
+                    block_length(i), &crcs[std::size_t{i} * count]);
+    return crcs;
   }
 
-  /// The finished CRC-32 of output k's recovery data.
-  static std::uint32_t recovery_crc(const std::vector<stretch_sums>& stretches,
-                                    std::size_t k) {
-    std::uint32_t crc = 0;
+  /// The finished CRC-32 of each slice of output k's recovery data.
+  std::vector<std::uint32_t> own_slices(
+      const std::vector<stretch_sums>& stretches, std::size_t k) const {
+    std::vector<std::uint32_t> crcs(layout_.slice_count, 0);
+    crc32_joiner joiner;
     for (const stretch_sums& s : stretches)
-      crc = crc32_combine(crc, ~s.recovery_acc[k],
-                          static_cast<std::uint64_t>(s.end - s.begin));
+      join_pieces(joiner, s, &s.own_acc[k * s.slices],
+                  recovery_data_size(plan_.split_size), crcs.data());
+    return crcs;
+  }
+
+  /// The finished CRC-32 of the blocks, each of length(i) bytes, end to
+  /// end, from the CRCs of their slices (block i's at i * slice count).
+  template <typename Length>
+  std::uint32_t joined(const std::vector<std::uint32_t>& slices,
+                       std::size_t blocks, Length length) const {
+    crc32_joiner joiner;
+    std::uint32_t crc = 0;
+    for (std::size_t i = 0; i < blocks; ++i)
+      for (std::uint32_t s = 0; s < layout_.slice_count; ++s) {
+        const std::int64_t bytes = slice_length(layout_, length(i), s);
+        if (bytes > 0)
+          crc = joiner.join(crc, slices[i * layout_.slice_count + s],
+                            static_cast<std::uint64_t>(bytes));
+      }
     return crc;
   }
 
@@ -183,10 +231,51 @@ class recovery_pass {
   }
 
  private:
+  /// Folds the n bytes at offset at of a block into the accumulators of
+  /// the slices they fall in (acc: the block's first in the stretch).
+  void fold_slices(const stretch_sums& sums, std::uint32_t* acc,
+                   std::int64_t at, const std::uint8_t* bytes,
+                   std::size_t n) const {
+    const std::int64_t slice = layout_.slice_size;
+    while (n > 0) {
+      const std::int64_t s = at / slice;
+      const auto piece = static_cast<std::size_t>(std::min<std::int64_t>(
+          static_cast<std::int64_t>(n), (s + 1) * slice - at));
+      std::uint32_t& a = acc[s - sums.first_slice];
+      a = crc32_fold(a, bytes, piece);
+      at += static_cast<std::int64_t>(piece);
+      bytes += piece;
+      n -= piece;
+    }
+  }
+
+  /// Joins stretch s's pieces of the slices of a block of length bytes
+  /// (acc: the block's accumulators in the stretch) to crcs, the block's
+  /// finished slice CRCs so far.
+  void join_pieces(crc32_joiner& joiner, const stretch_sums& s,
+                   const std::uint32_t* acc, std::int64_t length,
+                   std::uint32_t* crcs) const {
+    const std::int64_t slice = layout_.slice_size;
+    for (std::uint32_t j = 0; j < s.slices; ++j) {
+      const std::int64_t slice_begin =
+          (s.first_slice + std::int64_t{j}) * slice;
+      const std::int64_t from = std::max(slice_begin, s.begin);
+      const std::int64_t to = std::min({slice_begin + slice, s.end, length});
+      if (to <= from) continue;
+      std::uint32_t& crc = crcs[s.first_slice + j];
+      crc = joiner.join(crc, ~acc[j], static_cast<std::uint64_t>(to - from));
+    }
+  }
+
   split_job& job_;
   const split_plan& plan_;
   std::vector<recovery_output>& outputs_;
-  unsigned blocks_ = 0;
+  slice_layout layout_;
+  std::int64_t stripe_;
+  bool wrapped_;
+  // Data block i's coefficient in output k's recovery block at
+  // i * outputs + k.
+  std::vector<gf16_multiplier> factors_;
 };
 
 recovery_header header_of(const split_job& job, unsigned number, unsigned count,
@@ -200,8 +289,8 @@ recovery_header header_of(const split_job& job, unsigned number, unsigned count,
   h.file_name = job.header_name;
   h.timestamp_text = job.timestamp_text;
   h.whole_file_crc = whole_crc;
-  h.version = 1;
-  h.slice_size = static_cast<std::int32_t>(recovery_data_size(h.split_size));
+  h.slice_size = static_cast<std::int32_t>(
+      slice_layout_for(h.split_size, h.part_count).slice_size);
   return h;
 }
 
@@ -315,7 +404,8 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
 
   // Every output is made at its full length before the threads write into
   // it, the lines in front and the header in place, the header with the CRC
-  // known so far: its length is the same whatever the CRC.
+  // known so far: its length is the same whatever the CRC, and the slice
+  // table's is known from the start.
   std::vector<recovery_output> outputs(numbers.size());
   const std::int64_t data_size = recovery_data_size(job.plan.split_size);
   const std::uint32_t now_dostime =
@@ -334,17 +424,18 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
       out.target = &out.own.handle();
       at = 0;
     }
-    const std::string header = recovery_header_bytes(
-        header_of(job, out.number, count, data_crc.value_or(0)));
-    const auto header_size = static_cast<std::int64_t>(header.size());
+    const recovery_header h =
+        header_of(job, out.number, count, data_crc.value_or(0));
+    const std::string header = recovery_header_bytes(h);
+    const std::int64_t in_front = recovery_data_offset(h);
     const recovery_front front =
         front_of(s, job, out.number, count,
-                 header_size + data_size + recovery_trailer_size, now_dostime);
+                 in_front + data_size + recovery_trailer_size, now_dostime);
     if (single && upload->bin_offset == 0)
       upload->bin_offset = at + front.signature_end;
     out.header_at = at + static_cast<std::int64_t>(front.bytes.size());
     out.crc_field = front.crc_field < 0 ? -1 : at + front.crc_field;
-    out.data_at = out.header_at + header_size;
+    out.data_at = out.header_at + in_front;
     std::string tail = recovery_trailer_bytes(0);
     if (pad) tail += bin_padding(upload->bin_offset);
     if (!out.target->write_at(at, front.bytes.data(), front.bytes.size()) ||
@@ -354,9 +445,9 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
       run.report.end(ending::cannot_write, out.name);
     at = out.data_at + data_size + static_cast<std::int64_t>(tail.size());
   }
-  recovery_pass pass(job, outputs);
 
   // Disjoint stretches of whole stripes, one for each thread.
+  recovery_pass pass(job, outputs, recovery_stripe, job.plan.has(OPT_BIN));
   const std::int64_t stripes =
       (data_size + recovery_stripe - 1) / recovery_stripe;
   const std::vector<stripe_stretch> parts = stripe_stretches(
@@ -365,6 +456,7 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
   for (std::size_t t = 0; t < parts.size(); ++t) {
     stretches[t].begin = parts[t].begin;
     stretches[t].end = parts[t].end;
+    pass.prepare(stretches[t]);
   }
   run_stretches(stretches.size(),
                 [&](std::size_t t, const std::atomic<bool>& stop) {
@@ -375,27 +467,39 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
     if (sums.failure) run.report.end(sums.failure->end, sums.failure->arg);
 
   // The source read again must be the one the data parts were made of.
-  const std::uint32_t whole_crc = pass.whole_crc(stretches);
+  slice_table table;
+  table.data_crcs = pass.data_slices(stretches);
+  const std::uint32_t whole_crc =
+      pass.joined(table.data_crcs, pass.data_blocks(), [&](std::size_t i) {
+        return pass.block_length(static_cast<unsigned>(i));
+      });
   if (data_crc && *data_crc != whole_crc)
     run.report.end(ending::source_unreadable, job.source_path);
+  // A set of one slice has an empty table; its slices serve the CRCs.
+  const bool one_slice = pass.layout().slice_count == 1;
+  if (one_slice) table.data_crcs.clear();
 
   for (std::size_t k = 0; k < outputs.size(); ++k) {
     recovery_output& out = outputs[k];
     const std::string header =
         recovery_header_bytes(header_of(job, out.number, count, whole_crc));
-    assert(out.header_at + static_cast<std::int64_t>(header.size()) ==
+    const std::vector<std::uint32_t> own = pass.own_slices(stretches, k);
+    const std::uint32_t data_crc32 =
+        pass.joined(own, 1, [&](std::size_t) { return data_size; });
+    if (!one_slice) table.own_crcs = own;
+    const std::string in_front = header + slice_table_bytes(table);
+    assert(out.header_at + static_cast<std::int64_t>(in_front.size()) ==
            out.data_at);
     const std::uint32_t part_crc = crc32_combine(
-        crc32_of(header), recovery_pass::recovery_crc(stretches, k),
-        static_cast<std::uint64_t>(data_size));
+        crc32_of(in_front), data_crc32, static_cast<std::uint64_t>(data_size));
     const std::string trailer = recovery_trailer_bytes(~part_crc);
     file& f = *out.target;
     bool written =
-        f.write_at(out.header_at, header.data(), header.size()) &&
+        f.write_at(out.header_at, in_front.data(), in_front.size()) &&
         f.write_at(out.data_at + data_size, trailer.data(), trailer.size());
     if (out.crc_field >= 0) {
       // The AUTOBIN CRC covers every byte behind the "#BIN#" line.
-      std::uint16_t crc = crc16_fold(0, header.data(), header.size());
+      std::uint16_t crc = crc16_fold(0, in_front.data(), in_front.size());
       crc = crc16_combine(crc, recovery_pass::recovery_crc16(stretches, k),
                           static_cast<std::uint64_t>(data_size));
       crc = crc16_combine(crc, crc16_fold(0, trailer.data(), trailer.size()),

@@ -2,6 +2,7 @@
 // parts, byte for byte, and what it refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -71,16 +72,37 @@ TEST_F(RecoveryParts, TwoRecoveryPartsOfThreeOddSizedParts) {
   const std::string second = reference_recovery_part(ref, 2, 2);
   const std::string data[] = {xor_data,
                               second.substr(second.size() - 9 - 5002, 5002)};
+  // Slices: S0 = 5001 / (200 * 4) = 6, 5002 / 6 = 834 rounded up to 1024:
+  // five slices, the last of 906 bytes of the recovery data, of 905 of a
+  // whole data part and of 903 of the last one.
+  auto slice_crcs = [](const std::string& block) {
+    std::string crcs;
+    for (std::size_t s = 0; s < 5; ++s) {
+      const std::uint32_t crc =
+          reference_crc32(block.substr(std::min(block.size(), s * 1024), 1024));
+      for (int shift = 0; shift < 32; shift += 8)
+        crcs += static_cast<char>((crc >> shift) & 0xFF);
+    }
+    return crcs;
+  };
+  std::string data_slices;
+  for (std::size_t i = 0; i < 3; ++i)
+    data_slices += slice_crcs(source.substr(i * 5001, 5001));
   const std::string whole = hex8(reference_crc32(source));
   for (unsigned j = 0; j < 2; ++j) {
     SCOPED_TRACE(j);
-    const std::string text = ">QXR<\n0"s + std::to_string(j + 1) +
+    const std::string text = ">QXR2<\n0"s + std::to_string(j + 1) +
                              "\n02\n03\n5001\n15001\nrec.dat\n"
                              "19980704153012\n" +
-                             whole + ".QX V2.00g (20000310)\n\0"s;
-    const std::string front = text + hex4(reference_crc16(text));
+                             whole + "1024\n.QX V2.00g (20000310)\n\0"s;
+    const std::string table = data_slices + slice_crcs(data[j]);
+    ASSERT_EQ(4u * 5 * 4, table.size());
+    const std::string front = text + hex4(reference_crc16(text)) + table +
+                              hex8(reference_crc32(table));
     const std::string part = front + data[j];
     EXPECT_EQ(part + hex8(reference_crc32(part)),
+              read_file("rec.r0" + std::to_string(j + 1)));
+    EXPECT_EQ(reference_recovery_part(ref, j + 1, 2),
               read_file("rec.r0" + std::to_string(j + 1)));
   }
 }
@@ -182,6 +204,30 @@ TEST_F(RecoveryParts, SelectedRecoveryPartsAloneOrWithSelectedDataParts) {
       run_in_process({"data.bin", "-p", "3", "-pr", "4-", "-sh"});
   EXPECT_EQ(16, beyond.exit_code);
   EXPECT_NE(std::string::npos, beyond.output.find("[QX]:25 5\n[QX]:0 16\n"));
+  EXPECT_EQ((names{"data.bin"}), list_files());
+}
+
+TEST_F(RecoveryParts, LaterRecoveryPartsOfVersion2GoWithThoseOfVersion1) {
+  // An older qx made recovery parts 1 and 2 of three; this one adds the
+  // third, and the set is rebuilt from all of them with three parts lost.
+  const std::string source = patterned(100000, 12);
+  write_file("data.bin", source);
+  set_mtime("data.bin", 952689600);  // 2000-03-10 12:00:00
+  const reference_set ref{source, 20000, "data.bin", "20000310120000"};
+  ASSERT_EQ(0, run_in_process({"data.bin", "-q"}).exit_code);
+  for (unsigned j = 1; j <= 2; ++j)
+    write_file(set_file_name("data", 'r', j),
+               reference_recovery_part(ref, j, 3, 1));
+  ASSERT_EQ(
+      0, run_in_process({"data.bin", "-p", "3", "-pr", "3", "-q"}).exit_code);
+  EXPECT_EQ(reference_recovery_part(ref, 3, 3), read_file("data.r03"));
+  EXPECT_EQ(">QXR<\n", read_file("data.r01").substr(0, 6));
+  EXPECT_EQ(">QXR2<\n", read_file("data.r03").substr(0, 7));
+  for (const char* lost : {"data.bin", "data.b01", "data.b03", "data.b05"})
+    ASSERT_EQ(0, std::remove(lost));
+  run_result r = run_in_process({"data.b01", "-q"});
+  EXPECT_EQ(0, r.exit_code);
+  EXPECT_EQ(source, read_file("data.bin"));
   EXPECT_EQ((names{"data.bin"}), list_files());
 }
 

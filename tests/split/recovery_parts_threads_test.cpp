@@ -30,12 +30,15 @@ std::vector<std::string> outputs() {
 }
 
 TEST_F(RecoveryParts, ThreadsWriteTheSameRecoveryParts) {
-  // Parts of 833334 bytes: four stripes of recovery data, one a thread.
+  // Parts of 500000 bytes: two stripes of 256 KiB of recovery data, one a
+  // thread, in slices of 1536 bytes (S0 = 500000 / 1200 = 416, 500000 / 416
+  // rounded up): the stretches meet within slice 170, whose CRCs join the
+  // two threads' pieces.
   const std::string source = patterned(2'500'000, 777);
-  const reference_set ref{source, 833334, "data.bin", "20000310120000"};
+  const reference_set ref{source, 500000, "data.bin", "20000310120000"};
   const std::vector<std::string> option_sets[] = {{}, {"-u", "-+"}};
   for (const auto& options : option_sets) {
-    std::vector<std::string> args{"data.bin", "-3", "-p", "3"};
+    std::vector<std::string> args{"data.bin", "-5", "-p", "3"};
     args.insert(args.end(), options.begin(), options.end());
     SCOPED_TRACE(::testing::PrintToString(args));
     std::vector<std::string> files[2];
@@ -53,11 +56,11 @@ TEST_F(RecoveryParts, ThreadsWriteTheSameRecoveryParts) {
     EXPECT_EQ(console[0], console[1]);
     EXPECT_TRUE(files[0] == files[1]);
     if (!options.empty()) continue;
-    ASSERT_EQ(6u, files[1].size());
+    ASSERT_EQ(8u, files[1].size());
     for (unsigned j = 0; j < 3; ++j)
       EXPECT_TRUE("data.r0" + std::to_string(j + 1) + ":" +
                       reference_recovery_part(ref, j + 1, 3) ==
-                  files[1][3 + j])
+                  files[1][5 + j])
           << j;
   }
 }

@@ -71,7 +71,7 @@ reference_slices reference_slice_layout(long split_size, long parts);
 /// follows it, each slice's CRC taken by zlib from the source's bytes and
 /// the recovery data's; version 1 has neither.
 std::string reference_recovery_part(const reference_set& set, unsigned j,
-                                    unsigned count, unsigned version = 1);
+                                    unsigned count, unsigned version = 2);
 
 /// The name of file k of a set: base, a dot, the letter and k in two
 /// lower-case hex digits ("data.b01", "data.r02").
