@@ -26,12 +26,6 @@
 namespace qx {
 namespace {
 
-// The recovery data is made a stripe at a time: the same stretch of every
-// data block is read and folded into the same stretch of every recovery
-// block written. A thread holds one data stripe and one stripe for each
-// recovery part it writes.
-constexpr std::int64_t recovery_stripe = stream_buffer_size;
-
 struct recovery_failure {
   ending end;
   std::string arg;
@@ -351,16 +345,31 @@ std::vector<unsigned> recovery_numbers(const settings& s,
   return numbers;
 }
 
-unsigned recovery_threads(const run_services& run, const split_plan& plan,
-                          std::int64_t stripes) {
-  unsigned threads = run.threads;
+unsigned offered_threads(const run_services& run, const split_plan& plan) {
   if (run.threads_by_work && plan.file_length < threads_pay_from_bytes)
-    threads = 1;
-  return static_cast<unsigned>(
-      std::clamp<std::int64_t>(stripes, 1, std::max(1u, threads)));
+    return 1;
+  return std::max(1u, run.threads);
 }
 
 }  // namespace
+
+recovery_stripes recovery_stripes_for(std::size_t outputs, unsigned threads,
+                                      std::int64_t data_size) {
+  const auto buffers = static_cast<std::int64_t>(outputs) + 1;
+  auto stripe_for = [&](std::int64_t t) {
+    const std::int64_t fits = recovery_stripes_budget / (t * buffers);
+    return std::min(largest_recovery_stripe,
+                    fits / recovery_stripe_unit * recovery_stripe_unit);
+  };
+  std::int64_t t = std::max(1u, threads);
+  if (stripe_for(t) < smallest_recovery_stripe)
+    t = std::max<std::int64_t>(
+        1, recovery_stripes_budget / (buffers * smallest_recovery_stripe));
+  const std::int64_t stripe = std::max(recovery_stripe_unit, stripe_for(t));
+  const std::int64_t stripes = (data_size + stripe - 1) / stripe;
+  return {stripe,
+          static_cast<unsigned>(std::clamp<std::int64_t>(stripes, 1, t))};
+}
 
 void refuse_recovery_outputs(run_services& run, const settings& s,
                              const part_selection& recovery_wanted,
@@ -447,11 +456,11 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
   }
 
   // Disjoint stretches of whole stripes, one for each thread.
-  recovery_pass pass(job, outputs, recovery_stripe, job.plan.has(OPT_BIN));
-  const std::int64_t stripes =
-      (data_size + recovery_stripe - 1) / recovery_stripe;
-  const std::vector<stripe_stretch> parts = stripe_stretches(
-      data_size, recovery_stripe, recovery_threads(run, job.plan, stripes));
+  const recovery_stripes stripes = recovery_stripes_for(
+      outputs.size(), offered_threads(run, job.plan), data_size);
+  recovery_pass pass(job, outputs, stripes.stripe, job.plan.has(OPT_BIN));
+  const std::vector<stripe_stretch> parts =
+      stripe_stretches(data_size, stripes.stripe, stripes.threads);
   std::vector<stretch_sums> stretches(parts.size());
   for (std::size_t t = 0; t < parts.size(); ++t) {
     stretches[t].begin = parts[t].begin;
