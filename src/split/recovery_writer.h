@@ -15,8 +15,8 @@ namespace qx {
 // data block is read and folded into the same stretch of every recovery
 // block written. A thread holds one data stripe and one stripe for each
 // recovery part it writes; all threads together hold at most the budget,
-// which keeps a whole run with -p below 19 MiB (the coefficients made ready
-// for 255 parts and 64 recovery parts take 2.3 MiB more).
+// which keeps a whole run with -p within about 19 MiB (with the coefficients
+// made ready for 255 parts and 64 recovery parts, 2.3 MiB).
 //
 // Smaller stripes cost nothing: the recovery stripes of a data stripe then
 // stay in a core's cache. Medians of 7 runs, -p 64 -pr 1- of 256 MiB in 255
