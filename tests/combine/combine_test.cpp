@@ -218,6 +218,8 @@ TEST_F(Combine, LaterPartFaults) {
   reference_set ref = five_parts();
   std::string header_crc_wrong = ref.new_style(3);
   header_crc_wrong[12] = '1';
+  std::string header_crc_damaged_data = header_crc_wrong;
+  header_crc_damaged_data[200] ^= 1;
   std::string part_crc_wrong = ref.new_style(3);
   part_crc_wrong[part_crc_wrong.size() - 2] ^= 1;
   std::string old_count_wrong = ref.old_style(3);
@@ -225,15 +227,17 @@ TEST_F(Combine, LaterPartFaults) {
   struct {
     std::string third;
     const char* entry;
+    bool stays = false;
   } cases[] = {
       {"no part at all", " 03 "},
       {old_count_wrong, " 03 "},
-      {ref.new_style(4), " 03 "},  // a part numbered 4 in place of 3
+      // Part 4 under part 3's name is part 4 of the set, not a stranger.
+      {ref.new_style(4), " 03 ", true},
       {reference_new_part(reference_header_text(3, 5, 20000, 100000,
                                                 "other.bin", "20000310120000"),
                           ref.data(3), 0),
        " 03 "},
-      {header_crc_wrong, " 03*"},
+      {header_crc_damaged_data, " 03*"},
       {part_crc_wrong, " 03*"},
       {ref.new_style(3).substr(0, 5000), " 03*"},
   };
@@ -245,10 +249,23 @@ TEST_F(Combine, LaterPartFaults) {
                   fill(failed_head, {"data.bin"}) + "\n" + c.entry +
                   failed_tail,
               r.output);
-    EXPECT_EQ((names{"data.b01", "data.b02", "data.b04", "data.b05"}),
-              list_files());
+    names left{"data.b01", "data.b02", "data.b04", "data.b05"};
+    if (c.stays) left.insert(left.begin() + 2, "data.b03");
+    EXPECT_EQ(left, list_files());
     EXPECT_EQ(ref.new_style(1), read_file("data.b01"));
+    std::remove("data.b03");
   }
+
+  // A damaged header over sound data: the data stands where a header of
+  // the set's values ends, and its own CRCs show it sound.
+  write_file("data.b03", header_crc_wrong);
+  run_result r = run_in_process({"data.b01"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(banner_de + fill(recombining, {"data.b01"}) +
+                fill(done_de, {"data.bin", "100000"}),
+            r.output);
+  EXPECT_EQ((names{"data.bin"}), list_files());
+  EXPECT_EQ(ref.source, read_file("data.bin"));
 }
 
 TEST_F(Combine, WrongMagicLineInALaterPartStopsAndKeepsEverything) {
