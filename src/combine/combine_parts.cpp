@@ -130,15 +130,15 @@ class set_combiner {
 
   void examine_slot(unsigned k) {
     for (const found_file& f :
-         directory_.find(part_file_suffix(k), upper_part_file_suffix(k))) {
+         directory_.find(part_file_suffix(k), upper_part_file_suffix(k)))
       examined_.push_back(std::make_unique<examined_part>(
           examine_part(run_.files, f, k, prefill_)));
-      examined_part& p = *examined_.back();
-      // A later header is read over part 1's values, so that a line it
-      // lacks keeps part 1's.
-      if (k == 1 && p.new_style() && p.accepted() && !first_accepted_)
-        prefill_ = p.header, first_accepted_ = &p;
-    }
+    // A later header is read over part 1's values, so that a line it lacks
+    // keeps part 1's.
+    if (k == 1)
+      if (const examined_part* first = first_part();
+          first != nullptr && first->accepted() && first->new_style())
+        prefill_ = first->header, first_accepted_ = first;
   }
 
   unsigned count_named() const {
@@ -148,7 +148,7 @@ class set_combiner {
         count = std::max(count, p->header.part_count);
     for (const recovery_file& r : recovery_)
       if (r.accepted()) count = std::max(count, r.header.part_count);
-    if (const examined_part* first = slot_file(1);
+    if (const examined_part* first = first_part();
         first != nullptr && first->accepted() && !first->new_style() &&
         first->old.part_count > 0)
       count = std::max(count, static_cast<unsigned>(first->old.part_count));
@@ -162,6 +162,24 @@ class set_combiner {
     return nullptr;
   }
 
+  // The file that speaks for part 1 where several spellings hold one: a
+  // header that names a set before one that does not, before a damaged
+  // one, before the rest.
+  examined_part* first_part() const {
+    auto rank = [](const examined_part& p) {
+      if (p.accepted() && (!p.new_style() || describes_a_set(p.header)))
+        return 0;
+      if (p.accepted()) return 1;
+      if (p.reading == part_reading::damaged_header) return 2;
+      return 3;
+    };
+    examined_part* best = nullptr;
+    for (const auto& p : examined_)
+      if (p->slot == 1 && (best == nullptr || rank(*p) < rank(*best)))
+        best = p.get();
+    return best;
+  }
+
   // Every file in the places of parts and recovery parts, their headers
   // read: the places of parts as far as any header's count reaches.
   void survey() {
@@ -173,7 +191,12 @@ class set_combiner {
         if (std::optional<recovery_file> r = examine_recovery(run_.files, f, j))
           recovery_.push_back(std::move(*r));
       }
+    // Where part 1 names no set, part 2 may.
     unsigned probed = 1;
+    if (count_named() == 0) {
+      examine_slot(2);
+      probed = 2;
+    }
     for (unsigned count = count_named(); count > probed;
          count = count_named()) {
       for (unsigned k = probed + 1; k <= count; ++k) examine_slot(k);
@@ -194,8 +217,10 @@ class set_combiner {
         witnesses.push_back({key_of(header_as_parts_read(r.header)),
                              r.header.whole_file_crc, true, false});
     const set_decision d = decide_set(witnesses);
+    if (first_accepted_ != nullptr && !describes_a_set(first_accepted_->header))
+      first_accepted_ = nullptr;
 
-    const examined_part* first = slot_file(1);
+    const examined_part* first = first_part();
     const bool old_first =
         first != nullptr && first->accepted() && !first->new_style();
     if (old_first) {
@@ -214,7 +239,6 @@ class set_combiner {
         set_recovery_.push_back(&r);
     named_by_others_ = !old_first && d.key &&
                        (first_accepted_ == nullptr ||
-                        !describes_a_set(first_accepted_->header) ||
                         !(key_of(first_accepted_->header) == *d.key));
     refuse_first_part(first);
     layout_ = whole_block_layout(static_cast<int>(part_count()),
@@ -291,8 +315,7 @@ class set_combiner {
         // Its data is where a header of the set's values ends.
         block = p.slot;
         rank = 2;
-        part_header h = header_of(block);
-        offset = static_cast<std::int64_t>(part_header_bytes(h).size());
+        offset = header_length();
       }
       if (rank < 0) continue;
       blocks_[block].push_back({&p, offset, rank == 1});
@@ -305,10 +328,25 @@ class set_combiner {
                        });
   }
 
-  part_header header_of(unsigned block) const {
-    const set_key& k = reference_.key;
-    return {block,          k.part_count, k.split_size,
-            k.total_length, k.file_name,  k.timestamp_text};
+  // The bytes in front of the data of every part of the set: the header
+  // of one that was read, or the one that the recovery parts' values give,
+  // the number line the same in all.
+  std::int64_t header_length() const {
+    for (const auto& p : examined_)
+      if (p->accepted() && p->new_style() && describes_a_set(p->header) &&
+          key_of(p->header) == reference_.key)
+        return p->data_offset;
+    part_header h{1,
+                  reference_.key.part_count,
+                  reference_.key.split_size,
+                  reference_.key.total_length,
+                  reference_.key.file_name,
+                  reference_.key.timestamp_text};
+    if (!set_recovery_.empty()) {
+      h.file_name = set_recovery_.front()->header.file_name;
+      h.timestamp_text = set_recovery_.front()->header.timestamp_text;
+    }
+    return static_cast<std::int64_t>(part_header_bytes(h).size());
   }
 
   // ---- The rebuilt file --------------------------------------------------
@@ -316,7 +354,7 @@ class set_combiner {
   // The file in part 1's place names the run, or where none is, the file
   // that locks the set.
   std::string run_named_by() const {
-    if (const examined_part* first = slot_file(1))
+    if (const examined_part* first = first_part())
       return first->found.shown_path;
     if (!recovery_.empty()) return recovery_.front().found.shown_path;
     return first_part_shown();
@@ -324,7 +362,7 @@ class set_combiner {
 
   void name_target() {
     std::string header_name = reference_.key.file_name;
-    if (reference_.old_style) header_name = *slot_file(1)->old_name;
+    if (reference_.old_style) header_name = *first_part()->old_name;
     const bool same_dir = s_.has(OPT_SAMEDIR);
     const std::string& upload = s_.upload_name;
     // With -t the -u value is a name in the parts' directory: it is looked
