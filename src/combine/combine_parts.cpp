@@ -210,7 +210,7 @@ class set_combiner {
     std::vector<witness> witnesses;
     for (const auto& p : examined_)
       if (p->accepted() && p->new_style() && describes_a_set(p->header))
-        witnesses.push_back({key_of(p->header), std::nullopt, false,
+        witnesses.push_back({key_of(p->header), p->claimed_whole_crc, false,
                              p.get() == first_accepted_});
     for (const recovery_file& r : recovery_)
       if (r.accepted())
@@ -311,7 +311,8 @@ class set_combiner {
         }
         if (p.old.part_count > 0 && offset < 0) rank = -1;
       } else if (p.reading == part_reading::damaged_header &&
-                 !reference_.old_style && p.slot <= part_count()) {
+                 !reference_.old_style && p.slot <= part_count() &&
+                 !cut_in_header(p)) {
         // Its data is where a header of the set's values ends.
         block = p.slot;
         rank = 2;
@@ -326,6 +327,12 @@ class set_combiner {
                        [&](const block_source& a, const block_source& c) {
                          return ranks_[a.file] < ranks_[c.file];
                        });
+  }
+
+  // A first part cut short inside its header is no part at all where
+  // recovery parts rebuild part 1: it stays as it is.
+  bool cut_in_header(const examined_part& p) const {
+    return p.slot == 1 && !set_recovery_.empty() && p.size <= header_length();
   }
 
   // The bytes in front of the data of every part of the set: the header
@@ -546,6 +553,11 @@ class set_combiner {
       report_failure();
     }
 
+    for (const slice_repair& repair : repairs)
+      for (recovery_file* r : repair.used)
+        if (std::find(used_recovery_.begin(), used_recovery_.end(), r) ==
+            used_recovery_.end())
+          used_recovery_.push_back(r);
     std::vector<std::vector<std::uint32_t>> crcs;
     switch (rebuild_lost_slices(temp_.handle(), layout_, repairs, run_.threads,
                                 crcs)) {
@@ -686,7 +698,12 @@ class set_combiner {
             note = note_no_part_kept;
             break;
           case part_reading::damaged_header:
-            f = keep() ? fate::untouched : fate::erase;
+            if (cut_in_header(p)) {
+              f = fate::keep;
+              note = note_no_part_kept;
+            } else if (!keep()) {
+              f = fate::erase;
+            }
             break;
           case part_reading::accepted:
             // Of another set: where recovery parts or the later parts
@@ -723,7 +740,9 @@ class set_combiner {
       } else {
         f = fate::untouched;
       }
-      if (r.accepted() && of_set && r.number() != r.slot && note == 0)
+      if (r.accepted() && of_set && r.number() != r.slot && note == 0 &&
+          std::find(used_recovery_.begin(), used_recovery_.end(), &r) !=
+              used_recovery_.end())
         misnamed_recovery_.push_back(&r);
       fates_.push_back({nullptr, &r, f, note});
     }
@@ -779,7 +798,8 @@ class set_combiner {
       report.show(note);
     }
     if (directory_.listing_failed()) {
-      report.messages.msg_arg1 = directory_.shown_directory();
+      const std::string& dir = directory_.shown_directory();
+      report.messages.msg_arg1 = dir.empty() ? "." : dir;
       report.show(note_unlisted_directory);
     }
   }
@@ -959,6 +979,7 @@ class set_combiner {
   std::vector<file_fate> fates_;
   std::vector<std::pair<examined_part*, unsigned>> misnamed_;
   std::vector<recovery_file*> misnamed_recovery_;
+  std::vector<recovery_file*> used_recovery_;  // by the rebuild
 };
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "combine/examined_part.h"
 
 #include "files/streams.h"
+#include "format/char_classes.h"
 
 namespace qx {
 
@@ -10,6 +11,31 @@ bool describes_a_set(const part_header& h) {
   const std::int64_t length = h.total_length;
   return length > (count - 1) * h.split_size && length <= count * h.split_size;
 }
+
+namespace {
+
+// The whole-file CRC line of a last part whose length is what its header
+// makes it, read at its place behind the data.
+std::optional<std::uint32_t> last_part_claim(file& f, const examined_part& p) {
+  const part_header& h = p.header;
+  if (!describes_a_set(h) || h.part_number != h.part_count) return std::nullopt;
+  const std::int64_t data =
+      h.total_length - std::int64_t{h.split_size} * (h.part_count - 1);
+  const std::int64_t line_at = p.data_offset + data;
+  if (p.size != line_at + part_trailer_size) return std::nullopt;
+  char line[9];
+  if (f.read_at(line_at, line, sizeof line) != 9 || line[8] != '\n')
+    return std::nullopt;
+  std::uint32_t value = 0;
+  for (int i = 0; i < 8; ++i) {
+    const int digit = hex_digit_value(line[i]);
+    if (digit < 0) return std::nullopt;
+    value = value << 4 | static_cast<std::uint32_t>(digit);
+  }
+  return value;
+}
+
+}  // namespace
 
 examined_part examine_part(file_system& files, const found_file& found,
                            unsigned slot, const part_header& prefill) {
@@ -40,6 +66,7 @@ examined_part examine_part(file_system& files, const found_file& found,
         case header_result::accepted:
           p.reading = part_reading::accepted;
           p.data_offset = in.position();
+          p.claimed_whole_crc = last_part_claim(*p.handle, p);
           break;
       }
       break;

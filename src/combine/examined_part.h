@@ -43,6 +43,9 @@ struct examined_part {
   std::optional<std::string> old_name;
   std::int64_t old_name_end = -1;  // behind that NUL
   std::int64_t data_offset = -1;   // where its data begins, as it says
+  /// The whole file's CRC-32 that the trailer of a last part of the length
+  /// its header says carries: its word, until its part CRC is checked.
+  std::optional<std::uint32_t> claimed_whole_crc;
 
   // What reading its data found.
   bool data_read = false;

@@ -74,7 +74,7 @@ set_decision decide_set(std::span<const witness> witnesses) {
   d.whole_file_crc = most_common<std::uint32_t>(
       witnesses,
       [&](const witness& w) -> std::optional<std::uint32_t> {
-        if (!w.recovery || !(w.key == *d.key)) return std::nullopt;
+        if (!(w.key == *d.key)) return std::nullopt;
         return w.whole_file_crc;
       },
       std::nullopt);

@@ -28,10 +28,11 @@ struct set_key {
 set_key key_of(const part_header& h);
 
 /// One file's say: a data part whose header passed its checks, or a
-/// recovery part, which also names the whole file's CRC-32.
+/// recovery part, which also names the whole file's CRC-32, as the last
+/// data part does in its trailer.
 struct witness {
   set_key key;
-  std::optional<std::uint32_t> whole_file_crc;  // recovery parts only
+  std::optional<std::uint32_t> whole_file_crc;
   bool recovery = false;
   bool first_part = false;  // the file in part 1's place
 };
@@ -50,8 +51,8 @@ struct set_decision {
 /// whatever number the minority has (part 1 included); of keys that tie,
 /// part 1's, else the first named. Without recovery parts part 1 decides,
 /// as it always has, unless the later parts all agree on another key: then
-/// part 1 is the stranger. Of the recovery parts of the set, most decide
-/// the whole file's CRC-32, ties going to the first.
+/// part 1 is the stranger. Of the witnesses of that key that name the
+/// whole file's CRC-32, most decide it, ties going to the first.
 set_decision decide_set(std::span<const witness> witnesses);
 
 }  // namespace qx
