@@ -19,7 +19,7 @@ struct slice_repair {
 enum class rebuild_result { done, read_failed, write_failed };
 
 /// The memory the rebuild's stripes may take in all, its threads together.
-inline constexpr std::int64_t rebuild_buffer_budget = std::int64_t{16} << 20;
+inline constexpr std::int64_t rebuild_buffer_budget = std::int64_t{12} << 20;
 
 /// Writes the lost slices of the data blocks into target, whose other
 /// slices stand at their places already, slice by slice from the recovery
