@@ -241,17 +241,7 @@ class set_combiner {
                        (first_accepted_ == nullptr ||
                         !(key_of(first_accepted_->header) == *d.key));
     refuse_first_part(first);
-    layout_ = whole_block_layout(static_cast<int>(part_count()),
-                                 reference_.key.split_size,
-                                 reference_.key.total_length);
-    for (recovery_file* r : set_recovery_)
-      if (r->data_slice_crcs.size() ==
-              part_count() * r->own_slice_crcs.size() &&
-          !r->own_slice_crcs.empty()) {
-        layout_ = layout_of(r->header);
-        table_ = &r->data_slice_crcs;
-        break;
-      }
+    choose_layout();
   }
 
   // Without recovery parts of the set, or later parts that name it, part
@@ -523,88 +513,226 @@ class set_combiner {
     finish_file();
   }
 
+  // How a rebuild from one choice of recovery parts came out.
+  enum class outcome { done, short_of_parts, wrong };
+
+  // The set is rebuilt from its recovery parts. Where a choice of them
+  // gives a file that its own CRCs refute (a recovery part forged, or of
+  // another version under the same values), other choices are tried: the
+  // recovery parts of another whole-file CRC, and those left when one or
+  // two of them are passed over.
   [[noreturn]] void rebuild() {
-    // The recovery parts' data is read for the slices it holds sound.
-    for (recovery_file* r : set_recovery_) check_recovery_data(*r, layout_);
+    const std::vector<std::vector<recovery_file*>> groups = recovery_groups();
+    unsigned needed = 0;
+    bool refuted = false;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      if (g > 0) take_up_group(groups[g]);
+      unsigned short_by = 0;
+      switch (rebuild_from(short_by)) {
+        case outcome::done:
+          finish_file();
+        case outcome::wrong:
+          refuted = true;
+          break;
+        case outcome::short_of_parts:
+          break;
+      }
+      if (g == 0) needed = short_by;
+    }
+    if (groups.size() > 1) take_up_group(groups.front());
+    if (refuted && needed == 0) wrong_rebuild();
+    parts_needed_ = std::max(needed, 1u);
+    report_failure();
+  }
+
+  // The recovery parts of the set's key by whole-file CRC: the decided one
+  // first, then the others, most parts first.
+  std::vector<std::vector<recovery_file*>> recovery_groups() {
+    std::vector<std::vector<recovery_file*>> groups{set_recovery_};
+    for (recovery_file& r : recovery_) {
+      if (!r.accepted() || reference_.old_style ||
+          !(key_of(header_as_parts_read(r.header)) == reference_.key) ||
+          r.header.whole_file_crc == reference_.whole_file_crc)
+        continue;
+      auto g = std::find_if(groups.begin() + 1, groups.end(), [&](auto& v) {
+        return v.front()->header.whole_file_crc == r.header.whole_file_crc;
+      });
+      if (g == groups.end())
+        groups.push_back({&r});
+      else
+        g->push_back(&r);
+    }
+    std::stable_sort(groups.begin() + 1, groups.end(),
+                     [](const auto& a, const auto& b) {
+                       return a.size() > b.size();
+                     });
+    return groups;
+  }
+
+  // Makes group the set's recovery parts and reads the data again against
+  // its slice table.
+  void take_up_group(const std::vector<recovery_file*>& group) {
+    set_recovery_ = group;
+    reference_.whole_file_crc = group.front()->header.whole_file_crc;
+    choose_layout();
+    read_blocks();
+  }
+
+  // The slices of the coding, as the first recovery part of the set with
+  // a slice table gives them, or one to a block.
+  void choose_layout() {
+    layout_ = whole_block_layout(static_cast<int>(part_count()),
+                                 reference_.key.split_size,
+                                 reference_.key.total_length);
+    table_ = nullptr;
+    for (recovery_file* r : set_recovery_)
+      if (!r->own_slice_crcs.empty() &&
+          r->data_slice_crcs.size() ==
+              part_count() * r->own_slice_crcs.size()) {
+        layout_ = layout_of(r->header);
+        table_ = &r->data_slice_crcs;
+        return;
+      }
+  }
+
+  // Plans which recovery parts stand in for the lost blocks of each
+  // slice, passing over those in `skipped`; short_by tells how many more
+  // the slice that lacks most would need.
+  std::vector<slice_repair> plan_repairs(
+      const std::vector<const recovery_file*>& skipped, unsigned& short_by) {
     std::vector<slice_repair> repairs(layout_.slice_count);
-    std::array<bool, 256> touched{};
-    unsigned most_short = 0;
+    short_by = 0;
     for (std::uint32_t s = 0; s < layout_.slice_count; ++s) {
       slice_repair& repair = repairs[s];
       for (unsigned m = 1; m <= part_count(); ++m)
-        if (!states_[m].slice_intact[s]) {
+        if (!states_[m].slice_intact[s])
           repair.lost.push_back(static_cast<int>(m) - 1);
-          touched[m] = true;
-        }
       for (recovery_file* r : set_recovery_) {
         if (repair.used.size() == repair.lost.size()) break;
-        if (!r->slice_intact[s] || r->data_unreadable) continue;
+        if (!r->slice_intact[s] || r->data_unreadable ||
+            std::find(skipped.begin(), skipped.end(), r) != skipped.end())
+          continue;
         const bool twice = std::any_of(
             repair.used.begin(), repair.used.end(),
             [&](const recovery_file* u) { return u->number() == r->number(); });
         if (!twice) repair.used.push_back(r);
       }
-      most_short = std::max(
-          most_short,
+      short_by = std::max(
+          short_by,
           static_cast<unsigned>(repair.lost.size() - repair.used.size()));
     }
-    if (most_short > 0 || !writing_) {
-      parts_needed_ = std::max(most_short, 1u);
-      report_failure();
-    }
+    return repairs;
+  }
 
-    for (const slice_repair& repair : repairs)
-      for (recovery_file* r : repair.used)
-        if (std::find(used_recovery_.begin(), used_recovery_.end(), r) ==
-            used_recovery_.end())
-          used_recovery_.push_back(r);
-    std::vector<std::vector<std::uint32_t>> crcs;
-    switch (rebuild_lost_slices(temp_.handle(), layout_, repairs, run_.threads,
-                                crcs)) {
-      case rebuild_result::read_failed:
-        // What cannot be read is listed for fetching again, as a part
-        // that cannot be read is.
-        report_failure();
-      case rebuild_result::write_failed:
-        stop(ending::cannot_write_temporary, temp_.temp_name());
-      case rebuild_result::done:
-        break;
+  // The sets of recovery parts to pass over, in the order they are tried:
+  // none, then each one, then each two, as far as a few dozen rebuilds.
+  std::vector<std::vector<const recovery_file*>> skip_orders() const {
+    constexpr std::size_t most_tries = 32;
+    std::vector<std::vector<const recovery_file*>> orders{{}};
+    const std::vector<recovery_file*>& r = set_recovery_;
+    for (std::size_t i = 0; i < r.size() && orders.size() < most_tries; ++i)
+      orders.push_back({r[i]});
+    for (std::size_t i = 0; i < r.size(); ++i)
+      for (std::size_t j = i + 1; j < r.size() && orders.size() < most_tries;
+           ++j)
+        orders.push_back({r[i], r[j]});
+    return orders;
+  }
+
+  outcome rebuild_from(unsigned& short_by) {
+    for (recovery_file* r : set_recovery_)
+      if (!r->data_checked) check_recovery_data(*r, layout_);
+    bool refuted = false;
+    for (const auto& skipped : skip_orders()) {
+      unsigned short_here = 0;
+      const std::vector<slice_repair> repairs =
+          plan_repairs(skipped, short_here);
+      if (skipped.empty()) short_by = short_here;
+      if (short_here > 0) {
+        if (skipped.empty()) return outcome::short_of_parts;
+        continue;
+      }
+      if (!writing_) return outcome::short_of_parts;
+      std::vector<std::vector<std::uint32_t>> crcs;
+      switch (rebuild_lost_slices(temp_.handle(), layout_, repairs,
+                                  run_.threads, crcs)) {
+        case rebuild_result::read_failed:
+          // What cannot be read is listed for fetching again, as a part
+          // that cannot be read is.
+          short_by = std::max(short_by, 1u);
+          return outcome::short_of_parts;
+        case rebuild_result::write_failed:
+          stop(ending::cannot_write_temporary, temp_.temp_name());
+        case rebuild_result::done:
+          break;
+      }
+      std::vector<recovery_file*> used;
+      for (const slice_repair& repair : repairs)
+        for (recovery_file* r : repair.used)
+          if (std::find(used.begin(), used.end(), r) == used.end())
+            used.push_back(r);
+      if (holds_up(repairs, crcs)) {
+        used_recovery_ = used;
+        return outcome::done;
+      }
+      // One of them at least gives what the set is not.
+      for (recovery_file* r : used)
+        if (std::find(suspects_.begin(), suspects_.end(), r) == suspects_.end())
+          suspects_.push_back(r);
+      refuted = true;
     }
+    return refuted ? outcome::wrong : outcome::short_of_parts;
+  }
+
+  // Whether the rebuilt slices are what the set's table says, and the
+  // whole file's CRC-32 from its blocks', the rebuilt ones among them,
+  // what the recovery parts say of it; and on the way, at the end of every
+  // part read sound, the CRC-32 of the file up to there that the part
+  // carries, so that a rebuilt part is checked by the next part read as
+  // well. When it holds, the blocks take the rebuilt slices.
+  bool holds_up(const std::vector<slice_repair>& repairs,
+                const std::vector<std::vector<std::uint32_t>>& crcs) {
+    std::vector<block_state> rebuilt = states_;
+    std::array<bool, 256> touched{};
     for (std::uint32_t s = 0; s < layout_.slice_count; ++s)
       for (std::size_t l = 0; l < repairs[s].lost.size(); ++l) {
-        block_state& state =
-            states_[static_cast<unsigned>(repairs[s].lost[l]) + 1];
+        const auto block = static_cast<std::size_t>(repairs[s].lost[l]);
+        block_state& state = rebuilt[block + 1];
         state.slice_crc[s] = crcs[s][l];
         state.slice_intact[s] = true;
-        // The set's table says what every slice holds.
+        touched[block + 1] = true;
         if (table_ != nullptr &&
-            (*table_)[static_cast<std::size_t>(repairs[s].lost[l]) *
-                          layout_.slice_count +
-                      s] != crcs[s][l])
-          wrong_rebuild();
+            (*table_)[block * layout_.slice_count + s] != crcs[s][l])
+          return false;
       }
-    // The whole file's CRC-32 from its blocks', the rebuilt ones among
-    // them, against what the recovery parts say of it; and on the way, at
-    // the end of every part read sound, against the CRC-32 of the file up
-    // to there that the part carries, so that a rebuilt part is checked by
-    // the next part read as well.
     std::uint32_t whole = 0;
     for (unsigned m = 1; m <= part_count(); ++m) {
-      states_[m].new_style = true;
+      rebuilt[m].new_style = true;
       whole = crc32_combine(
-          whole, block_crc(states_[m], layout_, static_cast<int>(m) - 1),
+          whole, block_crc(rebuilt[m], layout_, static_cast<int>(m) - 1),
           static_cast<std::uint64_t>(layout_.length(static_cast<int>(m) - 1)));
-      if (!touched[m] && states_[m].running_crc &&
-          *states_[m].running_crc != whole)
-        wrong_rebuild();
+      if (!touched[m] && rebuilt[m].running_crc &&
+          *rebuilt[m].running_crc != whole)
+        return false;
     }
     if (reference_.whole_file_crc && whole != *reference_.whole_file_crc)
-      wrong_rebuild();
+      return false;
+    states_ = std::move(rebuilt);
     whole_crc_ = whole;
+    rebuilt_ = 0;
     for (unsigned m = 1; m <= part_count(); ++m)
       if (touched[m]) ++rebuilt_;
     written_ = reference_.key.total_length;
-    finish_file();
+    return true;
+  }
+
+  // A recovery part that took part in a rebuild its CRCs refuted, and not
+  // in the one that held: its data is not what the set's would be.
+  bool suspected(const recovery_file* r) const {
+    return std::find(suspects_.begin(), suspects_.end(), r) !=
+               suspects_.end() &&
+           std::find(used_recovery_.begin(), used_recovery_.end(), r) ==
+               used_recovery_.end();
   }
 
   [[noreturn]] void wrong_rebuild() {
@@ -733,7 +861,8 @@ class set_combiner {
         f = keep() ? fate::keep : fate::erase;
         note = keep() ? note_damaged_kept : note_damaged_erased;
       } else if (!of_set ||
-                 (rebuilt && r.header.whole_file_crc != whole_crc_)) {
+                 (rebuilt && r.header.whole_file_crc != whole_crc_) ||
+                 suspected(&r)) {
         note = note_foreign_kept;
       } else if (rebuilt) {
         f = keep() ? fate::untouched : fate::remove;
@@ -979,7 +1108,8 @@ class set_combiner {
   std::vector<file_fate> fates_;
   std::vector<std::pair<examined_part*, unsigned>> misnamed_;
   std::vector<recovery_file*> misnamed_recovery_;
-  std::vector<recovery_file*> used_recovery_;  // by the rebuild
+  std::vector<recovery_file*> used_recovery_;  // by the rebuild that held
+  std::vector<recovery_file*> suspects_;       // in one that did not
 };
 
 }  // namespace

@@ -97,8 +97,13 @@ void check_recovery_data(recovery_file& r, const block_layout& layout) {
     r.slice_intact.assign(layout.slice_count, false);
     return;
   }
-  if (!own_crcs || r.whole_holds)
-    r.slice_intact.assign(layout.slice_count, r.whole_holds);
+  // A part that carries its slices' CRCs is sound only where they hold,
+  // whatever its CRC-32 says: one that holds over slices that do not was
+  // made to hold.
+  if (!own_crcs) r.slice_intact.assign(layout.slice_count, r.whole_holds);
+  if (std::find(r.slice_intact.begin(), r.slice_intact.end(), false) !=
+      r.slice_intact.end())
+    r.whole_holds = false;
 }
 
 }  // namespace qx

@@ -41,7 +41,7 @@ struct recovery_file {
   // What reading its recovery data found (check_recovery_data).
   bool data_checked = false;
   bool data_unreadable = false;
-  bool whole_holds = false;        // its part CRC-32 holds
+  bool whole_holds = false;        // its part CRC-32 and its slices' hold
   std::vector<bool> slice_intact;  // which slices of its data are sound
 
   unsigned number() const { return header.recovery_number; }

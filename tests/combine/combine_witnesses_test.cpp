@@ -274,3 +274,67 @@ TEST_F(CombineWitnesses, NothingIsWrittenThatNoRebuildNeeds) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// Recovery data made to hold: its bytes changed and its CRC-32 line
+// written anew over them.
+std::string forged(std::string part) {
+  part[part.size() - 20] ^= 0x55;
+  char line[16];
+  std::snprintf(
+      line, sizeof line, "%08X\n",
+      static_cast<unsigned>(reference_crc32(part.substr(0, part.size() - 9))));
+  return part.replace(part.size() - 9, 9, line);
+}
+
+// Recovery parts that hold their own CRCs but give what the set is not are
+// found out by the file's CRCs, and others are tried: the file is rebuilt
+// whenever the sound ones allow, and those found out stay.
+TEST_F(CombineWitnesses, RecoveryPartsTheFileRefutesArePassedOver) {
+  const reference_set twin{patterned(100, 9), 20, "data.bin", "20000310120000"};
+  struct {
+    const char* what;
+    files set;
+    names strangers;
+  } cases[] = {
+      {"a forged recovery part before the sound one",
+       [] {
+         files f = set_with(2, {part(2)});
+         f[recovery(1)] = forged(f[recovery(1)]);
+         return f;
+       }(),
+       {recovery(1)}},
+      // Two recovery parts of a twin outvote the set's one, and the last
+      // part, which would name the set's CRC, is lost.
+      {"the recovery parts of a twin outvote the set's",
+       [&] {
+         files f = set_with(3, {part(5)});
+         f[recovery(1)] = reference_recovery_part(twin, 1, 3);
+         f[recovery(2)] = reference_recovery_part(twin, 2, 3);
+         return f;
+       }(),
+       {recovery(1), recovery(2)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    write_all(c.set);
+    run_result r = run_in_process({"data.b01"}, true);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ(ref.source, read_file("data.bin"));
+    names left{"data.bin"};
+    for (const std::string& name : c.strangers) {
+      left.push_back(name);
+      EXPECT_EQ(c.set.at(name), read_file(name));
+      EXPECT_NE(std::string::npos,
+                r.output.find("\"" + name + "\" is of another file: kept."))
+          << r.output;
+    }
+    EXPECT_EQ(left, list_files());
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
