@@ -76,13 +76,85 @@ class set_combiner {
     lock_set();
     survey();
     decide();
+    // Where another set beside the one decided could be rebuilt from its
+    // own files, it is tried before the run gives up on the first: the
+    // decision may have gone to strangers that tied with the set.
+    if (!alternatives_.empty()) {
+      const set_reference decided = reference_;
+      const std::vector<recovery_file*> decided_recovery = set_recovery_;
+      final_attempt_ = false;
+      try_set();
+      for (const set_reference& other : alternatives_) {
+        reset();
+        take_up_set(other);
+        try_set();
+      }
+      reset();
+      reference_ = decided;
+      set_recovery_ = decided_recovery;
+      named_by_others_ = named_by_others(reference_.key);
+      choose_layout();
+      final_attempt_ = true;
+    }
+    attempt();
+  }
+
+ private:
+  // What the set is as the files agree.
+  struct set_reference {
+    bool old_style = false;  // an old-style part 1 says only the count
+    set_key key;
+    unsigned part_count = 0;
+    std::optional<std::uint32_t> whole_file_crc;  // its recovery parts'
+  };
+
+  // Thrown by a try that did not rebuild the file, when others follow.
+  struct attempt_failed {};
+
+  [[noreturn]] void attempt() {
     assign_blocks();
     start();
     read_blocks();
     finish();
   }
 
- private:
+  // A try that fails leaves everything as it was, for the next one.
+  void try_set() {
+    try {
+      attempt();
+    } catch (const attempt_failed&) {
+    }
+  }
+
+  // Ends a try that did not rebuild the file; the last one reports it.
+  void give_up() {
+    if (!final_attempt_) throw attempt_failed{};
+  }
+
+  void reset() {
+    temp_.discard();
+    blocks_.clear();
+    ranks_.clear();
+    used_.clear();
+    states_.clear();
+    fates_.clear();
+    misnamed_.clear();
+    misnamed_recovery_.clear();
+    used_recovery_.clear();
+    suspects_.clear();
+    parts_needed_ = rebuilt_ = 0;
+    written_ = written_back_ = 0;
+    whole_crc_ = dos_time_ = 0;
+    for (recovery_file& r : recovery_) {
+      r.data_checked = r.data_unreadable = r.whole_holds = false;
+      r.slice_intact.clear();
+    }
+    for (auto& p : examined_) {
+      p->data_read = p->own_crc_held = p->damaged = p->data_unreadable = false;
+      p->data_crc = 0;
+    }
+  }
+
   bool keep() const { return s_.has(OPT_KEEP); }
   unsigned part_count() const { return reference_.part_count; }
 
@@ -232,16 +304,72 @@ class set_combiner {
       reference_.part_count = d.key->part_count;
       reference_.whole_file_crc = d.whole_file_crc;
     }
-    for (recovery_file& r : recovery_)
-      if (r.accepted() && !reference_.old_style && d.key &&
-          key_of(header_as_parts_read(r.header)) == *d.key &&
-          r.header.whole_file_crc == d.whole_file_crc)
-        set_recovery_.push_back(&r);
-    named_by_others_ = !old_first && d.key &&
-                       (first_accepted_ == nullptr ||
-                        !(key_of(first_accepted_->header) == *d.key));
+    if (!old_first && d.key) take_up_set(reference_);
     refuse_first_part(first);
     choose_layout();
+    if (!old_first && d.key) find_alternatives(witnesses);
+  }
+
+  // Makes the set of key and whole-file CRC the one this try rebuilds.
+  void take_up_set(const set_reference& set) {
+    reference_ = set;
+    set_recovery_.clear();
+    for (recovery_file& r : recovery_)
+      if (r.accepted() &&
+          key_of(header_as_parts_read(r.header)) == reference_.key &&
+          r.header.whole_file_crc == reference_.whole_file_crc)
+        set_recovery_.push_back(&r);
+    named_by_others_ = named_by_others(reference_.key);
+    choose_layout();
+  }
+
+  // Whether files other than part 1 named the set: part 1 names none, or
+  // another.
+  bool named_by_others(const set_key& key) const {
+    return first_accepted_ == nullptr ||
+           !(key_of(first_accepted_->header) == key);
+  }
+
+  // The other sets that the witnesses name and whose own files, data
+  // parts and recovery parts of distinct numbers, are enough to rebuild
+  // them, most witnessed first.
+  void find_alternatives(const std::vector<witness>& witnesses) {
+    constexpr std::size_t most_alternatives = 3;
+    std::vector<std::pair<set_key, std::size_t>> keys;
+    for (const witness& w : witnesses) {
+      if (w.key == reference_.key) continue;
+      auto at = std::find_if(keys.begin(), keys.end(),
+                             [&](const auto& k) { return k.first == w.key; });
+      if (at == keys.end())
+        keys.emplace_back(w.key, 1);
+      else
+        ++at->second;
+    }
+    std::stable_sort(
+        keys.begin(), keys.end(),
+        [](const auto& a, const auto& b) { return a.second > b.second; });
+    for (const auto& [key, votes] : keys) {
+      if (alternatives_.size() == most_alternatives) break;
+      std::vector<unsigned> data, recovered;
+      for (const auto& p : examined_)
+        if (p->accepted() && p->new_style() && describes_a_set(p->header) &&
+            key_of(p->header) == key &&
+            std::find(data.begin(), data.end(), p->header.part_number) ==
+                data.end())
+          data.push_back(p->header.part_number);
+      std::vector<witness> of_key;
+      for (const witness& w : witnesses)
+        if (w.key == key) of_key.push_back(w);
+      const set_decision d = decide_set(of_key);
+      for (const recovery_file& r : recovery_)
+        if (r.accepted() && key_of(header_as_parts_read(r.header)) == key &&
+            r.header.whole_file_crc == d.whole_file_crc &&
+            std::find(recovered.begin(), recovered.end(), r.number()) ==
+                recovered.end())
+          recovered.push_back(r.number());
+      if (data.size() + recovered.size() < key.part_count) continue;
+      alternatives_.push_back({false, key, key.part_count, d.whole_file_crc});
+    }
   }
 
   // Without recovery parts of the set, or later parts that name it, part
@@ -417,6 +545,8 @@ class set_combiner {
     if (writing_ &&
         !temp_.create(run_.files, target_path_, temp_buffer_, temp_preferred_))
       stop(ending::cannot_write_temporary, temp_.temp_name());
+    if (started_) return;
+    started_ = true;
     run_.report.messages.msg_arg1 = run_named_by();
     run_.report.show(107);
   }
@@ -504,10 +634,8 @@ class set_combiner {
           whole, block_crc(states_[m], layout_, static_cast<int>(m) - 1),
           static_cast<std::uint64_t>(block_length(m)));
     const block_state& last = states_[part_count()];
-    if (last.new_style && last.running_crc && whole != *last.running_crc) {
-      temp_.discard();
-      run_.report.end(ending::whole_crc_wrong);
-    }
+    if (last.new_style && last.running_crc && whole != *last.running_crc)
+      wrong_rebuild();
     whole_crc_ = whole;
     for (unsigned m = 1; m <= part_count(); ++m) written_ += block_length(m);
     finish_file();
@@ -562,10 +690,9 @@ class set_combiner {
       else
         g->push_back(&r);
     }
-    std::stable_sort(groups.begin() + 1, groups.end(),
-                     [](const auto& a, const auto& b) {
-                       return a.size() > b.size();
-                     });
+    std::stable_sort(
+        groups.begin() + 1, groups.end(),
+        [](const auto& a, const auto& b) { return a.size() > b.size(); });
     return groups;
   }
 
@@ -617,9 +744,8 @@ class set_combiner {
             [&](const recovery_file* u) { return u->number() == r->number(); });
         if (!twice) repair.used.push_back(r);
       }
-      short_by = std::max(
-          short_by,
-          static_cast<unsigned>(repair.lost.size() - repair.used.size()));
+      short_by = std::max(short_by, static_cast<unsigned>(repair.lost.size() -
+                                                          repair.used.size()));
     }
     return repairs;
   }
@@ -736,6 +862,7 @@ class set_combiner {
   }
 
   [[noreturn]] void wrong_rebuild() {
+    give_up();
     temp_.discard();
     run_.report.end(ending::whole_crc_wrong);
   }
@@ -934,6 +1061,7 @@ class set_combiner {
   }
 
   [[noreturn]] void report_failure() {
+    give_up();
     temp_.discard();
     decide_fates(false);
     carry_out(false);
@@ -1059,14 +1187,6 @@ class set_combiner {
     report.end(ending::combined_parts_left);
   }
 
-  // What the set is as the files agree.
-  struct set_reference {
-    bool old_style = false;  // an old-style part 1 says only the count
-    set_key key;
-    unsigned part_count = 0;
-    std::optional<std::uint32_t> whole_file_crc;  // its recovery parts'
-  };
-
   run_services& run_;
   const settings& s_;
   part_set_location location_;
@@ -1081,6 +1201,9 @@ class set_combiner {
   const examined_part* first_accepted_ = nullptr;
 
   set_reference reference_;
+  std::vector<set_reference> alternatives_;  // other sets to try
+  bool final_attempt_ = true;                // whether a failure ends the run
+  bool started_ = false;                     // message 107 shown
   bool named_by_others_ = false;  // not part 1 but the others named the set
   std::vector<recovery_file*> set_recovery_;
   block_layout layout_;

@@ -338,3 +338,33 @@ TEST_F(CombineWitnesses, RecoveryPartsTheFileRefutesArePassedOver) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// Where strangers tie with the set and win the tie (they hold part 1's
+// place), the set that the files can rebuild is tried as well.
+TEST_F(CombineWitnesses, ASetThatTiesWithStrangersIsStillRebuilt) {
+  const reference_set small{patterned(40, 3), 20, "data.bin", "20000310120000"};
+  const reference_set stranger{patterned(60, 9), 20, "data.bin",
+                               "20000310120004"};
+  files set{{part(1), stranger.new_style(1)},
+            {part(2), stranger.new_style(2)},
+            {recovery(1), reference_recovery_part(small, 1, 2)},
+            {recovery(2), reference_recovery_part(small, 2, 2)}};
+  write_all(set);
+  run_result r = run_in_process({"data.b01"}, true);
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(small.source, read_file("data.bin"));
+  EXPECT_EQ((names{"data.b01", "data.b02", "data.bin"}), list_files());
+  EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n" +
+                "\n\"data.b01\" is of another file: kept.\n"
+                "\n\"data.b02\" is of another file: kept.\n"
+                "\n2 part(s) rebuilt from recovery parts.\n"
+                "\n\n\"data.bin\" (40 Bytes) successfully recombined!\n\n"
+                "Done.\n",
+            r.output);
+}
+
+}  // namespace
+}  // namespace qx::testing

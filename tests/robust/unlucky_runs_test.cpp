@@ -246,8 +246,8 @@ TEST(TwoRebuilds, OneRebuildsAndTheOtherFindsTheSetGone) {
   const std::string source = patterned(big_size, 48);
   ::mkdir("set", 0755);
   write_file("set/big.dat", source);
-  ASSERT_EQ(0, wait_qx(start_qx("set", {"big.dat", "-32", "-p", "2", "-q"}),
-                       30));
+  ASSERT_EQ(0,
+            wait_qx(start_qx("set", {"big.dat", "-32", "-p", "2", "-q"}), 30));
   for (const char* gone : {"set/big.dat", "set/big.b01", "set/big.b10"})
     ASSERT_EQ(0, std::remove(gone)) << gone;
   std::map<std::string, std::string> set;
