@@ -104,7 +104,9 @@ TEST_F(CombineRecovery, LongPartsAndFullSetsAreRebuilt) {
   std::mt19937 random(255);
   for (int round = 0; round < 4; ++round) {
     scratch_dir inner;
-    reference_set ref = write_set(255 * 10 - round, 10, 8, round);
+    reference_set ref =
+        write_set(static_cast<std::size_t>(255 * 10 - round), 10, 8,
+                  static_cast<std::uint32_t>(round));
     std::vector<unsigned> blocks(255 + 8);
     std::iota(blocks.begin(), blocks.end(), 0u);
     std::shuffle(blocks.begin(), blocks.end(), random);
@@ -245,7 +247,8 @@ TEST_F(CombineRecovery, RecoveryPartsFitHeadersAsThePartsRead) {
       scratch_dir inner;
       reference_set ref{patterned(100, 7), 20, c.name, c.timestamp, 0};
       for (unsigned k = 1; k <= 5; ++k)
-        if (part_name(k) != lost) write_file(part_name(k), ref.new_style(k));
+        if (part_name(k) != lost)
+          write_file(part_name(k), ref.new_style(static_cast<int>(k)));
       write_file("data.r01", reference_recovery_part(ref, 1, 1));
       run_result r = run_in_process({"data.b01"}, true);
       EXPECT_EQ(0, r.exit_code) << r.output;
