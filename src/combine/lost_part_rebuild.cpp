@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 #include "files/streams.h"
 #include "format/crc.h"
@@ -10,11 +11,6 @@
 
 namespace qx {
 namespace {
-
-// The rebuild works a stripe at a time: the same stretch of every used
-// recovery part and every present block is read and folded, and the same
-// stretch of every lost block solved and written.
-constexpr std::int64_t rebuild_stripe = stream_buffer_size;
 
 // Reads n bytes at offset, all of them; false when the file ends before.
 bool read_exactly(file& f, std::int64_t offset, std::uint8_t* out,
@@ -29,135 +25,187 @@ bool read_exactly(file& f, std::int64_t offset, std::uint8_t* out,
   return true;
 }
 
-// The stretch of a block that the coding's [at, at + bytes) covers in the
-// file: the rest of it is the zero padding of the coding.
-std::size_t in_file(const block_layout& layout, int block, std::int64_t at,
-                    std::int64_t bytes) {
-  std::int64_t left = layout.length(block) - at;
-  return static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, bytes));
+// The bytes a stripe takes: as many as the budget gives each thread for
+// its data stripe and the two stripes of every lost block, in whole pages,
+// at most one stream buffer.
+std::int64_t stripe_for(std::size_t most_lost, unsigned threads) {
+  const std::int64_t buffers =
+      static_cast<std::int64_t>(2 * most_lost + 1) * std::max(1u, threads);
+  const std::int64_t fits = rebuild_buffer_budget / buffers / 4096 * 4096;
+  return std::clamp<std::int64_t>(fits, 4096, stream_buffer_size);
 }
 
-// What one thread rebuilds: its stretch of the coding, the CRC-32
-// accumulators of the lost blocks' bytes in it, and how it ended.
+// The CRC-32 accumulator of what one thread wrote of lost block `lost`
+// (an index into its slice's repair) in a slice: one stretch of it, as
+// the thread goes through the coding in order.
+struct written_piece {
+  std::uint32_t slice = 0;
+  std::size_t lost = 0;
+  std::int64_t length = 0;
+  std::uint32_t acc = 0xFFFFFFFFu;
+};
+
 struct rebuilt_stretch {
   stripe_stretch span;
-  std::vector<std::uint32_t> accs;
+  std::vector<written_piece> pieces;
   rebuild_result result = rebuild_result::done;
 };
 
 class rebuild_pass {
  public:
   rebuild_pass(file& target, const block_layout& layout,
-               const std::vector<int>& lost,
-               std::span<recovery_file* const> used,
-               const erasure_decoder& decoder)
+               const std::vector<slice_repair>& repairs, std::int64_t stripe,
+               std::size_t most_lost)
       : target_(target),
         layout_(layout),
-        lost_(lost),
-        used_(used),
-        decoder_(decoder) {
-    for (int block = 0; block < layout.part_count; ++block)
-      if (std::find(lost.begin(), lost.end(), block) == lost.end())
-        present_.push_back(block);
-  }
+        repairs_(repairs),
+        stripe_(stripe),
+        most_lost_(most_lost) {}
 
-  // Rebuilds the lost blocks within the stretch's span; stops early,
+  // Rebuilds the lost slices within the stretch's span; stops early,
   // between stripes, once stop is set.
   void run(rebuilt_stretch& s, const std::atomic<bool>& stop) const {
-    const std::size_t k = lost_.size();
-    const auto stripe = static_cast<std::size_t>(
-        std::min(rebuild_stripe, s.span.end - s.span.begin));
+    const auto stripe = static_cast<std::size_t>(stripe_);
     page_buffer data(stripe);
     std::vector<page_buffer> work;
     std::vector<page_buffer> out;
-    work.reserve(k);
-    out.reserve(k);
+    work.reserve(most_lost_);
+    out.reserve(most_lost_);
+    for (std::size_t l = 0; l < most_lost_; ++l) {
+      work.emplace_back(stripe);
+      out.emplace_back(stripe);
+    }
+    // The decoder of the last pattern of losses met: neighbouring slices
+    // mostly share one.
+    std::optional<erasure_decoder> decoder;
+    const slice_repair* decoded = nullptr;
+
+    std::uint32_t open_slice = 0;
+    std::size_t open_pieces = 0;  // where the open slice's pieces start
+    bool any_open = false;
+
+    for (std::int64_t at = s.span.begin; at < s.span.end;) {
+      if (stop.load(std::memory_order_relaxed)) return;
+      const std::uint32_t slice = layout_.slice_of(at);
+      const std::int64_t slice_end =
+          layout_.slice_begin(slice) + layout_.coded_slice_length(slice);
+      const std::int64_t length =
+          std::min({stripe_, slice_end - at, s.span.end - at});
+      const slice_repair& repair = repairs_[slice];
+      if (!repair.lost.empty()) {
+        if (decoded == nullptr || decoded->lost != repair.lost ||
+            !same_numbers(decoded->used, repair.used)) {
+          decoder = make_decoder(repair);
+          decoded = &repair;
+          if (!decoder) {
+            s.result = rebuild_result::read_failed;
+            return;
+          }
+        }
+        // Each lost block's bytes of a slice are one piece of this thread.
+        if (!any_open || open_slice != slice) {
+          any_open = true;
+          open_slice = slice;
+          open_pieces = s.pieces.size();
+          for (std::size_t l = 0; l < repair.lost.size(); ++l)
+            s.pieces.push_back({slice, l, 0, 0xFFFFFFFFu});
+        }
+        s.result = rebuild_stripe(repair, *decoder, at, length, data, work, out,
+                                  &s.pieces[open_pieces]);
+        if (s.result != rebuild_result::done) return;
+      }
+      at += length;
+    }
+  }
+
+ private:
+  static bool same_numbers(const std::vector<recovery_file*>& a,
+                           const std::vector<recovery_file*>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const recovery_file* x, const recovery_file* y) {
+                        return x->number() == y->number();
+                      });
+  }
+
+  std::optional<erasure_decoder> make_decoder(const slice_repair& r) const {
+    std::vector<int> used;
+    for (const recovery_file* f : r.used)
+      used.push_back(static_cast<int>(f->number()) - 1);
+    return erasure_decoder::make(layout_.part_count, r.lost, used);
+  }
+
+  // The stretch of a block that the coding's [at, at + bytes) covers in
+  // the file: the rest of it is the zero padding of the coding.
+  std::size_t in_file(int block, std::int64_t at, std::int64_t bytes) const {
+    std::int64_t left = layout_.length(block) - at;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, bytes));
+  }
+
+  rebuild_result rebuild_stripe(const slice_repair& repair,
+                                const erasure_decoder& decoder, std::int64_t at,
+                                std::int64_t length, page_buffer& data,
+                                std::vector<page_buffer>& work,
+                                std::vector<page_buffer>& out,
+                                written_piece* pieces) const {
+    const std::size_t k = repair.lost.size();
+    const auto bytes = static_cast<std::size_t>(length);
     std::vector<std::uint8_t*> work_at;
     std::vector<const std::uint8_t*> work_in;
     std::vector<std::uint8_t*> out_at;
     for (std::size_t l = 0; l < k; ++l) {
-      work.emplace_back(stripe);
-      out.emplace_back(stripe);
-      work_at.push_back(work.back().data());
-      work_in.push_back(work.back().data());
-      out_at.push_back(out.back().data());
+      work_at.push_back(work[l].data());
+      work_in.push_back(work[l].data());
+      out_at.push_back(out[l].data());
     }
-    s.accs.assign(k, 0xFFFFFFFFu);
-
-    for (std::int64_t at = s.span.begin; at < s.span.end;
-         at += rebuild_stripe) {
-      if (stop.load(std::memory_order_relaxed)) return;
-      const std::int64_t length =
-          std::min<std::int64_t>(rebuild_stripe, s.span.end - at);
-      const auto bytes = static_cast<std::size_t>(length);
-      for (std::size_t r = 0; r < k; ++r)
-        if (!read_exactly(*used_[r]->handle, used_[r]->data_offset + at,
-                          work_at[r], bytes)) {
-          s.result = rebuild_result::read_failed;
-          return;
-        }
-      for (int block : present_) {
-        std::size_t there = in_file(layout_, block, at, length);
-        if (!read_exactly(target_, layout_.offset(block) + at, data.data(),
-                          there)) {
-          s.result = rebuild_result::read_failed;
-          return;
-        }
-        std::memset(data.data() + there, 0, bytes - there);
-        decoder_.fold_present(block, data.data(), work_at, bytes);
-      }
-      decoder_.solve(work_in, out_at, bytes);
-      for (std::size_t l = 0; l < k; ++l) {
-        std::size_t there = in_file(layout_, lost_[l], at, length);
-        if (there == 0) continue;
-        s.accs[l] = crc32_fold(s.accs[l], out_at[l], there);
-        if (!target_.write_at(layout_.offset(lost_[l]) + at, out_at[l],
-                              there)) {
-          s.result = rebuild_result::write_failed;
-          return;
-        }
-      }
+    for (std::size_t r = 0; r < k; ++r)
+      if (!read_exactly(*repair.used[r]->handle,
+                        repair.used[r]->data_offset + at, work_at[r], bytes))
+        return rebuild_result::read_failed;
+    for (int block = 0; block < layout_.part_count; ++block) {
+      if (std::binary_search(repair.lost.begin(), repair.lost.end(), block))
+        continue;
+      const std::size_t there = in_file(block, at, length);
+      if (!read_exactly(target_, layout_.offset(block) + at, data.data(),
+                        there))
+        return rebuild_result::read_failed;
+      std::memset(data.data() + there, 0, bytes - there);
+      decoder.fold_present(block, data.data(), work_at, bytes);
     }
+    decoder.solve(work_in, out_at, bytes);
+    for (std::size_t l = 0; l < k; ++l) {
+      const std::size_t there = in_file(repair.lost[l], at, length);
+      if (there == 0) continue;
+      written_piece* piece = &pieces[l];
+      piece->acc = crc32_fold(piece->acc, out_at[l], there);
+      piece->length += static_cast<std::int64_t>(there);
+      if (!target_.write_at(layout_.offset(repair.lost[l]) + at, out_at[l],
+                            there))
+        return rebuild_result::write_failed;
+    }
+    return rebuild_result::done;
   }
 
-  // The finished CRC-32 of lost block l, from the stretches in order.
-  std::uint32_t crc_of(const std::vector<rebuilt_stretch>& stretches,
-                       std::size_t l) const {
-    std::uint32_t crc = 0;
-    for (const rebuilt_stretch& s : stretches)
-      crc = crc32_combine(
-          crc, ~s.accs[l],
-          in_file(layout_, lost_[l], s.span.begin, s.span.end - s.span.begin));
-    return crc;
-  }
-
- private:
   file& target_;
   const block_layout& layout_;
-  const std::vector<int>& lost_;
-  std::span<recovery_file* const> used_;
-  const erasure_decoder& decoder_;
-  std::vector<int> present_;
+  const std::vector<slice_repair>& repairs_;
+  std::int64_t stripe_;
+  std::size_t most_lost_;
 };
 
 }  // namespace
 
-rebuild_result rebuild_lost_blocks(file& target, const block_layout& layout,
-                                   const std::vector<int>& lost,
-                                   std::span<recovery_file* const> used,
-                                   unsigned threads,
-                                   std::vector<std::uint32_t>& crcs) {
-  std::vector<int> used_blocks;
-  for (const recovery_file* r : used)
-    used_blocks.push_back(static_cast<int>(r->number) - 1);
-  std::optional<erasure_decoder> decoder =
-      erasure_decoder::make(layout.part_count, lost, used_blocks);
-  if (!decoder) return rebuild_result::read_failed;
-
-  const rebuild_pass pass(target, layout, lost, used, *decoder);
+rebuild_result rebuild_lost_slices(
+    file& target, const block_layout& layout,
+    const std::vector<slice_repair>& repairs, unsigned threads,
+    std::vector<std::vector<std::uint32_t>>& crcs) {
+  std::size_t most_lost = 0;
+  for (const slice_repair& r : repairs)
+    most_lost = std::max(most_lost, r.lost.size());
+  const std::int64_t stripe = stripe_for(most_lost, threads);
+  const rebuild_pass pass(target, layout, repairs, stripe, most_lost);
   std::vector<rebuilt_stretch> stretches;
-  for (const stripe_stretch& span : stripe_stretches(
-           recovery_data_size(layout.split_size), rebuild_stripe, threads))
+  for (const stripe_stretch& span :
+       stripe_stretches(layout.coded_size(), stripe, threads))
     stretches.push_back({span, {}, rebuild_result::done});
   run_stretches(stretches.size(),
                 [&](std::size_t t, const std::atomic<bool>& stop) {
@@ -169,9 +217,15 @@ rebuild_result rebuild_lost_blocks(file& target, const block_layout& layout,
   for (const rebuilt_stretch& s : stretches)
     if (s.result != rebuild_result::done) return s.result;
 
-  crcs.clear();
-  for (std::size_t l = 0; l < lost.size(); ++l)
-    crcs.push_back(pass.crc_of(stretches, l));
+  // Each lost slice's CRC-32 from its pieces, in the order of the coding:
+  // the stretches are in order, and so are the pieces within each.
+  crcs.assign(repairs.size(), {});
+  for (std::size_t s = 0; s < repairs.size(); ++s)
+    crcs[s].assign(repairs[s].lost.size(), 0);
+  for (const rebuilt_stretch& s : stretches)
+    for (const written_piece& p : s.pieces)
+      crcs[p.slice][p.lost] = crc32_combine(
+          crcs[p.slice][p.lost], ~p.acc, static_cast<std::uint64_t>(p.length));
   return rebuild_result::done;
 }
 

@@ -1,42 +1,35 @@
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <vector>
 
+#include "combine/block_layout.h"
 #include "combine/recovery_set.h"
 #include "files/file_system.h"
 
 namespace qx {
 
-/// Where the data blocks of a set stand in the file rebuilt from it: block
-/// i (part i + 1) at i * split_size, all split_size bytes long but the
-/// last.
-struct block_layout {
-  int part_count = 0;
-  std::int32_t split_size = 0;
-  std::int32_t total_length = 0;
-
-  std::int64_t offset(int block) const {
-    return static_cast<std::int64_t>(block) * split_size;
-  }
-  std::int64_t length(int block) const {
-    return block + 1 < part_count ? split_size : total_length - offset(block);
-  }
+/// What one slice of the coding needs: the data blocks lost in it (from 0,
+/// ascending), and as many recovery parts, each sound in that slice.
+struct slice_repair {
+  std::vector<int> lost;
+  std::vector<recovery_file*> used;
 };
 
 enum class rebuild_result { done, read_failed, write_failed };
 
-/// Writes the lost data blocks into target, whose other blocks stand at
-/// their places already, from as many recovery parts (used, one for each
-/// lost block), stripe by stripe, with up to `threads` threads, each over
-/// its own stretch of whole stripes: target and the recovery parts are
-/// read and written by offset from several threads at once. crcs gets the
-/// finished CRC-32 of each block written, in the order of lost.
-rebuild_result rebuild_lost_blocks(file& target, const block_layout& layout,
-                                   const std::vector<int>& lost,
-                                   std::span<recovery_file* const> used,
-                                   unsigned threads,
-                                   std::vector<std::uint32_t>& crcs);
+/// The memory the rebuild's stripes may take in all, its threads together.
+inline constexpr std::int64_t rebuild_buffer_budget = std::int64_t{12} << 20;
+
+/// Writes the lost slices of the data blocks into target, whose other
+/// slices stand at their places already, slice by slice from the recovery
+/// parts repairs names, with up to `threads` threads, each over its own
+/// stretch of the coding: target and the recovery parts are read and
+/// written by offset from several threads at once. crcs[s][l] gets the
+/// finished CRC-32 of the real bytes of block repairs[s].lost[l] in slice s.
+rebuild_result rebuild_lost_slices(
+    file& target, const block_layout& layout,
+    const std::vector<slice_repair>& repairs, unsigned threads,
+    std::vector<std::vector<std::uint32_t>>& crcs);
 
 }  // namespace qx

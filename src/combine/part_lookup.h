@@ -4,15 +4,10 @@
 #include <string>
 
 #include "combine/combine_parts.h"
+#include "combine/set_directory.h"
 #include "files/file_system.h"
 
 namespace qx {
-
-/// A file of a part set as it was found on disk.
-struct found_file {
-  std::string open_path;   // the file that was found: opened and deleted
-  std::string shown_path;  // how messages name it
-};
 
 /// Finds base + suffix: under the exact lower-case suffix, then the exact
 /// upper-case one, then a case-insensitive match of the lower-case name in

@@ -6,42 +6,46 @@
 #include <string>
 #include <vector>
 
-#include "combine/combine_parts.h"
-#include "combine/part_lookup.h"
+#include "combine/block_layout.h"
+#include "combine/set_directory.h"
 #include "files/file_system.h"
 #include "format/part_file.h"
 #include "format/recovery_part.h"
 
 namespace qx {
 
+/// What a file with a recovery part's magic in a recovery part's place is.
+enum class recovery_reading {
+  unreadable,  // it could not be opened or read to the end of its header
+  damaged,     // its header (or its slice table) fails its checks
+  accepted,
+};
+
 /// A recovery part beside a set, as it was found and opened.
 struct recovery_file {
-  unsigned number = 0;  // from its name: name.r01 is 1
+  unsigned slot = 0;  // the number its name gives: name.r01 is 1
   found_file found;
   std::optional<file_identity> id;
   std::unique_ptr<file> handle;
+  std::int64_t size = -1;
+  recovery_reading reading = recovery_reading::unreadable;
   recovery_header header;
   std::int64_t data_offset = 0;  // where its recovery data starts
-  std::uint32_t header_acc = 0;  // its CRC-32 accumulator over the header
-  bool foreign = false;          // intact as far as read, but of another set
-};
+  std::uint32_t header_acc = 0;  // its CRC-32 accumulator up to there
+  /// The finished CRC-32 of every slice of every data block (slice s of
+  /// block i at i * slice_count + s) and of its own recovery data, when it
+  /// carries a table whose CRC holds; empty otherwise.
+  std::vector<std::uint32_t> data_slice_crcs;
+  std::vector<std::uint32_t> own_slice_crcs;
 
-/// What a set's data parts say of it, which its recovery parts must say
-/// too: the header's count, sizes, name and time, and the whole file's
-/// CRC-32 where the last part was read intact.
-struct set_identity {
-  part_header header;
-  std::optional<std::uint32_t> whole_file_crc;
-};
+  // What reading its recovery data found (check_recovery_data).
+  bool data_checked = false;
+  bool data_unreadable = false;
+  bool whole_holds = false;        // its part CRC-32 and its slices' hold
+  std::vector<bool> slice_intact;  // which slices of its data are sound
 
-/// The recovery parts found beside a set.
-struct recovery_parts {
-  /// Intact and of this set, by number; all of one whole-file CRC-32.
-  std::vector<recovery_file> usable;
-  /// Damaged, or of another set: never used, erased unless kept.
-  std::vector<recovery_file> rejected;
-  /// Found but not read to the end: not known to be bad, so they stay.
-  std::vector<found_file> unreadable;
+  unsigned number() const { return header.recovery_number; }
+  bool accepted() const { return reading == recovery_reading::accepted; }
 };
 
 /// The set as its data parts' headers read when they carry the recovery
@@ -50,23 +54,21 @@ struct recovery_parts {
 /// first word of the signature line behind it.
 part_header header_as_parts_read(const recovery_header& r);
 
-/// Whether any file that a recovery part of the set could be stands beside
-/// it: one look into the parts' directory, so that a set without recovery
-/// parts costs no more.
-bool has_recovery_files(file_system& files, const part_set_location& location);
+/// Opens the file found in recovery part slot's place and reads its
+/// header; nullopt when it begins with no recovery part's magic at all
+/// (another program's numbered volume, say), which is none of the set's
+/// business.
+std::optional<recovery_file> examine_recovery(file_system& files,
+                                              const found_file& found,
+                                              unsigned slot);
 
-/// The first recovery part beside the set whose header passes its checks:
-/// the set's identity when its first part is gone. Files that are no
-/// recovery parts are passed over and stay.
-std::optional<recovery_file> first_recovery_part(
-    file_system& files, const part_set_location& location);
+/// The slices of the recovery code of a set whose recovery part is r: as
+/// its table gives them, or one to a block.
+block_layout layout_of(const recovery_header& r);
 
-/// Finds the recovery parts name.r01 ... beside the set and sorts them:
-/// usable when the header names the set as `set` does and, with
-/// check_data, the whole part passes its CRC-32. A file that is no
-/// recovery part at all (another magic) is none of them, and stays.
-recovery_parts find_recovery_parts(file_system& files,
-                                   const part_set_location& location,
-                                   const set_identity& set, bool check_data);
+/// Reads the recovery data of an accepted recovery part and tells which
+/// of its slices are sound: by its own slice CRCs where it carries them,
+/// else all or none by its part CRC-32.
+void check_recovery_data(recovery_file& r, const block_layout& layout);
 
 }  // namespace qx

@@ -122,12 +122,13 @@ void take_option(std::string_view word, word_stream& words,
       break;
     case 'p':
       // -p N and -pr RANGE take the next word, as -r does; a -p without
-      // one asks for no count it could have.
+      // one asks for no count it could have, a -pr without one, or with a
+      // list that names no part, for no recovery part.
       if (third == 'r') {
-        if (words.has_value()) {
-          s.recovery_range = true;
-          parse_range(result.recovery_wanted, words.take());
-        }
+        s.recovery_range = true;
+        parse_range(result.recovery_wanted,
+                    words.has_value() ? words.take() : std::string_view(),
+                    range_rule::strict);
       } else if (third == '\0') {
         s.recovery_count =
             words.has_value() ? read_recovery_count(words.take()) : 0;

@@ -46,27 +46,37 @@ int reduce(int n) {
   return n > 0xB00 && n < 0xC00 ? n - 0xB00 : n;
 }
 
-void take_item(part_selection& part_wanted, std::string_view item) {
+void take_item(part_selection& part_wanted, std::string_view item,
+               range_rule rule) {
   int first = 0;
   int last = 0;
+  // Whether the item itself names a part: a number from 1 up, or a number
+  // before an open end ("0-"). The rules for 0 below make part 1 of any
+  // other item.
+  bool names_a_part = false;
   if (item.front() == '-') {
     std::size_t pos = 1;
     last = reduce(read_hex(item, pos).value_or(0));
+    names_a_part = last > 0;
     first = 1;
   } else {
     std::size_t pos = 0;
     if (auto a = read_hex(item, pos)) {
       first = reduce(*a);
+      names_a_part = first > 0 || item.back() == '-';
       if (pos < item.size() && item[pos] == '-') {
         ++pos;
         if (auto b = read_hex(item, pos)) {
           last = reduce(*b);
+          names_a_part = names_a_part || last > 0;
           if (last == 0) last = 1;
         }
       }
     }
     if (item.back() == '-') last = 0xFF;
   }
+  part_wanted[0] = 1;
+  if (rule == range_rule::strict && !names_a_part) return;
   // A number with a minus sign of its own counts as 0, so it falls under
   // the rules for 0 below; nothing outside entries 0..255 is ever touched.
   first = std::clamp(first, 0, 255);
@@ -75,12 +85,12 @@ void take_item(part_selection& part_wanted, std::string_view item) {
   if (last == 0) last = first;
   if (last < first) std::swap(first, last);
   std::fill(part_wanted.begin() + first, part_wanted.begin() + last + 1, 1);
-  part_wanted[0] = 1;
 }
 
 }  // namespace
 
-void parse_range(part_selection& part_wanted, std::string_view text) {
+void parse_range(part_selection& part_wanted, std::string_view text,
+                 range_rule rule) {
   const std::string list(text.substr(0, name_text_limit));
   part_wanted.fill(0);
   bool any_item = false;
@@ -90,12 +100,13 @@ void parse_range(part_selection& part_wanted, std::string_view text) {
     if (end == std::string::npos) end = list.size();
     std::string_view item(list.data() + start, end - start);
     if (!item.empty()) {
-      take_item(part_wanted, item);
+      take_item(part_wanted, item, rule);
       any_item = true;
     }
     start = end + 1;
   }
-  if (!any_item) std::fill(part_wanted.begin() + 1, part_wanted.end(), 1);
+  if (!any_item && rule == range_rule::lenient)
+    std::fill(part_wanted.begin() + 1, part_wanted.end(), 1);
 }
 
 }  // namespace qx

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@ std::vector<int> selected(const part_selection& part_wanted) {
 struct range_case {
   std::string list;
   spans parts;
+  /// What range_rule::strict selects, where it is not the same.
+  std::optional<spans> strict = std::nullopt;
 };
 
 TEST(ParseRange, SelectsTheListedParts) {
@@ -43,10 +46,10 @@ TEST(ParseRange, SelectsTheListedParts) {
       {"-b05", {{0x01, 0x05}}},
       {"ff-1", {{0x01, 0xFF}}},
       {"5-0", {{0x01, 0x05}}},
-      {"0", {{0x01, 0x01}}},
-      {"-0", {{0x01, 0x01}}},
-      {"-", {{0x01, 0x01}}},
-      {"x", {{0x01, 0x01}}},
+      {"0", {{0x01, 0x01}}, spans{}},
+      {"-0", {{0x01, 0x01}}, spans{}},
+      {"-", {{0x01, 0x01}}, spans{}},
+      {"x", {{0x01, 0x01}}, spans{}},
       {"1ff", {{0xFF, 0xFF}}},
       {"b00", {{0xFF, 0xFF}}},
       {"bff", {{0xFF, 0xFF}}},
@@ -55,8 +58,8 @@ TEST(ParseRange, SelectsTheListedParts) {
       {"1-3,,5-6", {{0x01, 0x03}, {0x05, 0x06}}},
       {"a-B", {{0x0A, 0x0B}}},
       {" 7", {{0x07, 0x07}}},
-      {",", {{0x01, 0xFF}}},
-      {"", {{0x01, 0xFF}}},
+      {",", {{0x01, 0xFF}}, spans{}},
+      {"", {{0x01, 0xFF}}, spans{}},
       // Three characters at most, an optional sign and "0x" among them.
       {"+5", {{0x05, 0x05}}},
       {"0x5", {{0x05, 0x05}}},
@@ -69,16 +72,26 @@ TEST(ParseRange, SelectsTheListedParts) {
       {"5-x", {{0x05, 0x05}}},
       {"5-3 -", {{0x05, 0xFF}}},
       // A number with a minus sign of its own counts as 0.
-      {"--5", {{0x01, 0x01}}},
+      {"--5", {{0x01, 0x01}}, spans{}},
       {"5--3", {{0x05, 0x05}}},
-      {" -4", {{0x01, 0x01}}},
+      {" -4", {{0x01, 0x01}}, spans{}},
       {"-fff", {{0x01, 0xFF}}},
+      // Strictly, only an item's own numbers name parts: a 0 only before
+      // an open end or as the other end of a range.
+      {"0-", {{0x01, 0xFF}}},
+      {"0-3", {{0x01, 0x03}}},
+      {"x-", {{0x01, 0xFF}}, spans{}},
+      {"0-0", {{0x01, 0x01}}, spans{}},
+      {"0,x,5", {{0x01, 0x01}, {0x05, 0x05}}, spans{{0x05, 0x05}}},
   };
   for (const auto& c : cases) {
     part_selection part_wanted{};
     parse_range(part_wanted, c.list);
     EXPECT_EQ(parts_of(c.parts), selected(part_wanted))
         << "\"" << c.list << "\"";
+    parse_range(part_wanted, c.list, range_rule::strict);
+    EXPECT_EQ(parts_of(c.strict.value_or(c.parts)), selected(part_wanted))
+        << "\"" << c.list << "\" strictly";
   }
 }
 

@@ -6,12 +6,9 @@
 #include "files/filetime.h"
 #include "files/lookup.h"
 #include "files/names.h"
-#include "files/streams.h"
-#include "format/char_classes.h"
 #include "format/erasure_code.h"
 #include "format/part_file.h"
-#include "format/part_reader.h"
-#include "format/recovery_part.h"
+#include "split/received_part.h"
 
 namespace qx {
 namespace {
@@ -56,68 +53,13 @@ void read_send_template(run_services& run, const settings& s, split_job& job) {
   if (!text.empty() && text.back() == '\n') text.pop_back();
 }
 
-// Whether ext, the whole extension with its dot, names a part after the
-// first: ".b02" to ".bff" in either case.
-bool names_later_part(const std::string& ext) {
-  if (ext.size() != 4 || ext[0] != '.' || (ext[1] != 'b' && ext[1] != 'B'))
-    return false;
-  const int high = hex_digit_value(ext[2]);
-  const int low = hex_digit_value(ext[3]);
-  return high >= 0 && low >= 0 && high * 16 + low >= 2;
-}
-
-// Whether the opened source begins as a part does: a new-style header whose
-// CRC holds, or an old-style one with a count, a number within it and a
-// name that ends.
-bool begins_with_part_header(file& source) {
-  page_buffer buffer(4096);
-  input_stream in(source, buffer);
-  switch (read_part_style(in)) {
-    case part_style::new_style: {
-      part_header header;
-      return read_part_header(in, header) == header_result::accepted;
-    }
-    case part_style::old_style: {
-      old_part_header h = read_old_part_header(in);
-      return h.part_count >= 1 && h.part_number >= 1 &&
-             h.part_number <= h.part_count &&
-             read_old_part_name(in).has_value();
-    }
-    case part_style::not_a_part_file:
-      break;
-  }
-  return false;
-}
-
-// Whether ext names a recovery part: ".r01" to ".rff" in either case.
-bool names_recovery_part(const std::string& ext) {
-  if (ext.size() != 4 || ext[0] != '.' || (ext[1] != 'r' && ext[1] != 'R'))
-    return false;
-  const int high = hex_digit_value(ext[2]);
-  const int low = hex_digit_value(ext[3]);
-  return high >= 0 && low >= 0 && high * 16 + low >= 1;
-}
-
-bool begins_with_recovery_header(file& source) {
-  page_buffer buffer(4096);
-  input_stream in(source, buffer);
-  recovery_header header;
-  std::uint32_t acc = 0;
-  return read_recovery_header(in, header, acc) ==
-         recovery_read_result::accepted;
-}
-
-// A later part of a set given by mistake for its first ("qx name.b02"), or
-// one of its recovery parts ("qx name.r01"), would be cut into parts whose
-// first replaces the part 1 received: the run ends instead and tells how to
+// A later part or a recovery part given for the first ("qx name.b02",
+// "qx name.r01"), intact or not: the run ends instead and tells how to
 // rebuild the file.
 void refuse_a_received_part(reporter& report, const split_job& job) {
   const path_parts parts = split_path_uncut(job.source_path);
-  const bool received =
-      (names_later_part(parts.ext) && begins_with_part_header(*job.source)) ||
-      (names_recovery_part(parts.ext) &&
-       begins_with_recovery_header(*job.source));
-  if (!received) return;
+  if (!names_received_part(parts.ext) || !begins_with_part_magic(*job.source))
+    return;
   report.messages.msg_arg2 =
       parts.drive + parts.dir + parts.name + part_file_suffix(1);
   report.end(ending::later_part_given, job.argument);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "files/filetime.h"
+#include "files/identity.h"
 #include "files/path_parts.h"
 #include "files/staged_file.h"
 #include "files/streams.h"
@@ -99,7 +100,37 @@ struct data_sums {
 struct split_failure {
   ending end;
   std::string arg;
+  /// The source was not what its size said when the split began: the
+  /// outputs already moved into place describe another file, and go too.
+  bool withdraw = false;
 };
+
+// An output the split has moved into place, as the file it was then.
+struct placed_output {
+  std::string name;
+  std::optional<file_identity> id;
+};
+
+// Whether the source still ends where its size said when the split began:
+// its last byte there and none behind it. Reading the parts finds a source
+// that ends early; this finds one that goes on behind its end (it grew, or
+// the system shows it smaller than it is, as a file of /proc of size 0),
+// and one cut short behind the parts a range takes. Nullopt when it cannot
+// be read.
+std::optional<bool> ends_as_measured(file& source, std::int64_t length) {
+  std::uint8_t probe[2];
+  const std::int64_t at = length > 0 ? length - 1 : 0;
+  const std::int64_t got = source.read_at(at, probe, sizeof probe);
+  if (got < 0) return std::nullopt;
+  return got == length - at;
+}
+
+// Removes what the split moved into place, as long as each name is still
+// the file it wrote.
+void withdraw(file_system& files, const std::vector<placed_output>& placed) {
+  for (const placed_output& out : placed)
+    remove_if_same(files, out.name, out.id);
+}
 
 // What the threads of one split share. The running CRC and the failure
 // are touched only by the thread whose turn it is.
@@ -128,7 +159,8 @@ struct split_shared {
   std::int64_t upload_bin_offset = 0;
   // The length of the parts in it, as laid out.
   std::int64_t upload_length = 0;
-  std::uint32_t whole_crc = 0;  // finished CRC-32 of the finished parts
+  std::uint32_t whole_crc = 0;        // finished CRC-32 of the finished parts
+  std::vector<placed_output> placed;  // in number order
   std::optional<split_failure> failure;
   std::mutex unexpected_mutex;
   std::exception_ptr unexpected;
@@ -188,6 +220,9 @@ class part_writer {
   [[noreturn]] void source_failed() {
     throw split_failure{ending::source_unreadable, job_.source_path};
   }
+  [[noreturn]] void source_changed() {
+    throw split_failure{ending::source_unreadable, job_.source_path, true};
+  }
   [[noreturn]] void output_failed() {
     throw split_failure{ending::cannot_write, name_};
   }
@@ -211,7 +246,10 @@ class part_writer {
       std::span<const std::uint8_t> block =
           source_.next_block(static_cast<std::size_t>(
               std::min<std::int64_t>(size, stream_buffer_size)));
-      if (block.empty()) source_failed();
+      if (block.empty()) {
+        if (source_.failed()) source_failed();
+        source_changed();
+      }
       if (out != nullptr) {
         out->write_with(block, copy_folding);
       } else {
@@ -353,6 +391,14 @@ class part_writer {
   // The rest of part j, in its turn: the whole-file CRC up to its end, the
   // trailer, the fields filled in late; then the file moves into place.
   void end_part(unsigned j) {
+    // The last part the run writes is moved into place only when the
+    // source ends where it did when measured.
+    if (j == shared_.last) {
+      const std::optional<bool> ends =
+          ends_as_measured(*job_.source, plan_.file_length);
+      if (!ends) source_failed();
+      if (!*ends) source_changed();
+    }
     if (new_style_)
       shared_.whole_crc = crc32_combine(shared_.whole_crc, ~sums_.crc32_acc,
                                         static_cast<std::uint64_t>(size_));
@@ -394,9 +440,10 @@ class part_writer {
       return;
     }
     if (out.failed()) output_failed();
-    const bool close = !single_ || j == shared_.last;
-    if (close && out_.commit(durability::none) != commit_result::done)
-      output_failed();
+    if (single_ && j != shared_.last) return;
+    placed_output placed{name_, out_.handle().identity()};
+    if (out_.commit(durability::none) != commit_result::done) output_failed();
+    shared_.placed.push_back(std::move(placed));
   }
 
   std::string bin_name(unsigned j) const {
@@ -507,7 +554,10 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
     work();
   }
   if (shared.unexpected) std::rethrow_exception(shared.unexpected);
-  if (shared.failure) run.report.end(shared.failure->end, shared.failure->arg);
+  if (shared.failure) {
+    if (shared.failure->withdraw) withdraw(run.files, shared.placed);
+    run.report.end(shared.failure->end, shared.failure->arg);
+  }
   if (kept != nullptr) {
     kept->end = shared.upload_length;
     kept->bin_offset = shared.upload_bin_offset;

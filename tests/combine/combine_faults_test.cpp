@@ -136,7 +136,6 @@ TEST(CombineWriteBack, StartsBeforeTheSyncAndAFailureOfItCostsNothing) {
 }
 
 TEST_F(CombineFaults, OldStyleNamesAreBoundedAndMustEnd) {
-  // A 300-character name still rebuilds, under its 8.3 form.
   auto old_part = [](char number, const std::string& name_field,
                      const std::string& data) {
     std::uint16_t crc = reference_crc16(data);
@@ -144,12 +143,27 @@ TEST_F(CombineFaults, OldStyleNamesAreBoundedAndMustEnd) {
            static_cast<char>(crc >> 8) + name_field + data;
   };
   const std::string data(5000, 'n');
-  // The length byte of the first part is not used: the name runs to its NUL.
+  // The length byte of the first part is not used: the name runs to its NUL,
+  // which an 8.3 name of twelve characters puts thirteenth.
+  write_file("long.b01", old_part(1,
+                                  "\xFF"
+                                  "LONGNAME.TXT\0"s,
+                                  data));
+  write_file("long.b02", old_part(2, "\x06x\0\0\0\0\0"s, data));
+  EXPECT_EQ(0, run_in_process({"long.b01", "-q"}).exit_code);
+  EXPECT_EQ((names{"longname.txt"}), list_files());
+
+  // A name field with no NUL where an 8.3 name can end is no name, even
+  // when a zero byte comes later: the first part is no part file, and stays.
   write_file("long.b01",
              old_part(1, "\xFF" + std::string(300, 'L') + ".TXT\0"s, data));
   write_file("long.b02", old_part(2, "\x06x\0\0\0\0\0"s, data));
-  EXPECT_EQ(0, run_in_process({"long.b01", "-q"}).exit_code);
-  EXPECT_EQ((names{"llllllll"}), list_files());
+  run_result longer = run_in_process({"long.b01"});
+  EXPECT_EQ(13, longer.exit_code);
+  EXPECT_EQ(banner_de +
+                "\n'long.b01' ist keine QX-Datei. Verarbeitung abgebrochen!\n",
+            longer.output);
+  EXPECT_EQ((names{"long.b01", "long.b02", "longname.txt"}), list_files());
 
   // A first part whose name runs to the end of the file is no part file.
   write_file("cut.b01", "ie\x02\x01\x00\x00\x09no-nul-here"s);

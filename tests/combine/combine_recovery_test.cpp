@@ -104,7 +104,9 @@ TEST_F(CombineRecovery, LongPartsAndFullSetsAreRebuilt) {
   std::mt19937 random(255);
   for (int round = 0; round < 4; ++round) {
     scratch_dir inner;
-    reference_set ref = write_set(255 * 10 - round, 10, 8, round);
+    reference_set ref =
+        write_set(static_cast<std::size_t>(255 * 10 - round), 10, 8,
+                  static_cast<std::uint32_t>(round));
     std::vector<unsigned> blocks(255 + 8);
     std::iota(blocks.begin(), blocks.end(), 0u);
     std::shuffle(blocks.begin(), blocks.end(), random);
@@ -130,16 +132,18 @@ TEST_F(CombineRecovery, TooFewBlocksSayHowManyMoreAreNeeded) {
                 "\n\nCouldn't create \"data.bin\"\n\nThe following parts are "
                 "missing or have a bad CRC(*):\n"
                 "\n 02  03  05 \n"
-                "\n2 more part(s) needed: any parts or recovery parts of "
-                "the set.\n"
+                "\n2 more part(s) needed: listed parts, or recovery parts "
+                "1,3\n(the sender makes them with: qx data.bin -5 -p 3 -pr "
+                "1,3).\n"
                 "\nThe files with bad CRCs have been erased.\n\nGet the listed "
                 "parts and try again!\n\n",
             r.output);
   EXPECT_EQ((names{"data.b01", "data.b04", "data.r02"}), list_files());
 }
 
-// A recovery part that fails its CRC, or that belongs to another file, is
-// never used and is erased like a damaged part; another one stands in.
+// A recovery part that fails its CRC is never used and is erased like a
+// damaged part; one that belongs to another file is never used and stays;
+// another one stands in.
 TEST_F(CombineRecovery, DamagedAndForeignRecoveryPartsAreNotUsed) {
   reference_set ref = write_set(100, 20, 3);
   std::string damaged = read_file("data.r01");
@@ -148,10 +152,17 @@ TEST_F(CombineRecovery, DamagedAndForeignRecoveryPartsAreNotUsed) {
   reference_set other{patterned(100, 9), 20, "data.bin", "20000310120000", 0};
   write_file("data.r02", reference_recovery_part(other, 2, 3));
   std::remove("data.b04");
-  run_result r = run_in_process({"data.b01", "-q"});
+  run_result r = run_in_process({"data.b01"}, true);
   EXPECT_EQ(0, r.exit_code) << r.output;
   EXPECT_EQ(ref.source, read_file("data.bin"));
-  EXPECT_EQ((names{"data.bin"}), list_files());
+  EXPECT_EQ((names{"data.bin", "data.r02"}), list_files());
+  EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n" +
+                "\n\"data.r01\" is damaged: erased.\n"
+                "\n\"data.r02\" is of another file: kept.\n"
+                "\n1 part(s) rebuilt from recovery parts.\n"
+                "\n\n\"data.bin\" (100 Bytes) successfully recombined!\n\n"
+                "Done.\n",
+            r.output);
 
   scratch_dir inner;
   write_set(100, 20, 2);
@@ -161,12 +172,12 @@ TEST_F(CombineRecovery, DamagedAndForeignRecoveryPartsAreNotUsed) {
   r = run_in_process({"data.b01"}, true);
   EXPECT_EQ(12, r.exit_code);
   EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n" +
-                "\n\"data.r01\" is damaged or of another file: erased.\n" +
+                "\n\"data.r01\" is damaged: erased.\n" +
                 "\n\nCouldn't create \"data.bin\"\n\nThe following parts are "
                 "missing or have a bad CRC(*):\n"
                 "\n 04  05 \n"
-                "\n1 more part(s) needed: any parts or recovery parts of the "
-                "set.\n"
+                "\n1 more part(s) needed: listed parts, or recovery parts 1\n"
+                "(the sender makes them with: qx data.bin -5 -p 1 -pr 1).\n"
                 "\nThe files with bad CRCs have been erased.\n\nGet the listed "
                 "parts and try again!\n\n",
             r.output);
@@ -200,32 +211,22 @@ TEST_F(CombineRecovery, TheFirstPartMayBeTheOneLost) {
 }
 
 // With part 1 gone, a recovery part of another file under the set's name
-// names the set: the intact parts that disagree with it may be the right
-// ones, and stay for a run that has part 1 or the right recovery parts.
+// is one voice against the four parts and the set's own recovery part:
+// the set rebuilds from those, and the stranger stays.
 TEST_F(CombineRecovery, AStrangerNamingTheSetErasesNoIntactPart) {
   reference_set ref = write_set(100, 20, 2);
   reference_set other{patterned(90, 5), 20, "other.bin", "20000310120000", 0};
   write_file("data.r01", reference_recovery_part(other, 1, 2));
   std::remove("data.b01");
   run_result r = run_in_process({"data.b01"}, true);
-  EXPECT_EQ(12, r.exit_code) << r.output;
+  EXPECT_EQ(0, r.exit_code) << r.output;
   EXPECT_NE(std::string::npos,
-            r.output.find("\n\"data.r02\" is damaged or of another file: "
-                          "not used.\n"))
+            r.output.find("\n\"data.r01\" is of another file: kept.\n"))
       << r.output;
   EXPECT_FALSE(file_exists("other.bin"));
-  for (int k = 2; k <= 5; ++k)
-    EXPECT_EQ(ref.new_style(k), read_file(part_name(static_cast<unsigned>(k))))
-        << k;
-  // The set's own recovery part, a stranger to the one that named the set,
-  // stays as well.
-  EXPECT_EQ(reference_recovery_part(ref, 2, 2), read_file("data.r02"));
-
-  // Once the stranger is gone, the set's own recovery part names it.
-  std::remove("data.r01");
-  ASSERT_EQ(0, run_in_process({"data.b01", "-q"}).exit_code);
   EXPECT_EQ(ref.source, read_file("data.bin"));
-  EXPECT_EQ((names{"data.bin"}), list_files());
+  EXPECT_EQ((names{"data.bin", "data.r01"}), list_files());
+  EXPECT_EQ(reference_recovery_part(other, 1, 2), read_file("data.r01"));
 }
 
 // Headers that the part reader reads otherwise than they stand: a name in
@@ -246,7 +247,8 @@ TEST_F(CombineRecovery, RecoveryPartsFitHeadersAsThePartsRead) {
       scratch_dir inner;
       reference_set ref{patterned(100, 7), 20, c.name, c.timestamp, 0};
       for (unsigned k = 1; k <= 5; ++k)
-        if (part_name(k) != lost) write_file(part_name(k), ref.new_style(k));
+        if (part_name(k) != lost)
+          write_file(part_name(k), ref.new_style(static_cast<int>(k)));
       write_file("data.r01", reference_recovery_part(ref, 1, 1));
       run_result r = run_in_process({"data.b01"}, true);
       EXPECT_EQ(0, r.exit_code) << r.output;

@@ -158,6 +158,8 @@ TEST_F(Combine, ListBreaksLinesAfterSixteenEntries) {
             r.output);
 }
 
+// A first part that cannot name the set ends the run where no later part
+// names it either.
 TEST_F(Combine, FirstPartFaults) {
   reference_set ref = five_parts();
   std::string header_crc_wrong = ref.new_style(1);
@@ -199,6 +201,8 @@ TEST_F(Combine, FirstPartFaults) {
        "\n'data.b01' hat einen defekten Header. Verarbeitung abgebrochen!\n",
        13, true},
   };
+  // Parts 3 to 5 are there, part 2 is not: no later part names the set.
+  std::remove("data.b02");
   for (const auto& c : cases) {
     if (c.first.empty())
       std::remove("data.b01");
@@ -208,9 +212,62 @@ TEST_F(Combine, FirstPartFaults) {
     EXPECT_EQ(c.exit_code, r.exit_code) << c.message;
     EXPECT_EQ(banner_de + c.message, r.output);
     EXPECT_EQ(c.first_kept, file_exists("data.b01")) << c.message;
-    for (int k = 2; k <= 5; ++k) EXPECT_TRUE(file_exists(part_name(k)));
+    for (int k = 3; k <= 5; ++k) EXPECT_TRUE(file_exists(part_name(k)));
     EXPECT_FALSE(file_exists("data.bin"));
     EXPECT_FALSE(file_exists("data.$in"));
+  }
+}
+
+// Where part 2 names the set, a first part that names none, or another, is
+// the stranger: it stays, named, and is listed as missing; a damaged header
+// over sound data gives its data.
+TEST_F(Combine, LaterPartsNameTheSetWhenPartOneCannot) {
+  const reference_set ref{patterned(100000, 7), 20000, "data.bin",
+                          "20000310120000", 0x286A6000};
+  std::string header_crc_wrong = ref.new_style(1);
+  header_crc_wrong[6] = '7';
+  std::string both_damaged = header_crc_wrong;
+  both_damaged[300] ^= 4;
+  const reference_set later_cut{ref.source, 25000, "data.bin", "20000310120000",
+                                0x286A6000};
+  const std::string kept =
+      "\n\"data.b01\" gehoert zu einer anderen Datei: behalten.\n";
+  struct {
+    const char* what;
+    std::string first;
+    std::string output;  // behind "Setze ... zusammen."
+    bool first_stays;
+  } cases[] = {
+      {"header damaged, data sound", header_crc_wrong,
+       fill(done_de, {"data.bin", "100000"}), false},
+      {"header and data damaged", both_damaged,
+       fill(failed_head, {"data.bin"}) + "\n 01*" + failed_tail, false},
+      {"count 0",
+       reference_new_part(
+           reference_header_text(1, 0, 20000, 100000, "data.bin", ""), "x", 0),
+       kept + fill(failed_head, {"data.bin"}) + "\n 01 " + failed_tail, true},
+      {"part 1 of a later cut into four", later_cut.new_style(1),
+       kept + fill(failed_head, {"data.bin"}) + "\n 01 " + failed_tail, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    for (int k = 2; k <= 5; ++k) write_file(part_name(k), ref.new_style(k));
+    write_file("data.b01", c.first);
+    run_result r = run_in_process({"data.b01"});
+    EXPECT_EQ(banner_de + fill(recombining, {"data.b01"}) + c.output, r.output);
+    EXPECT_EQ(c.first_stays, file_exists("data.b01"));
+    if (c.first_stays) {
+      EXPECT_EQ(c.first, read_file("data.b01"));
+    }
+    if (r.exit_code == 0) {
+      EXPECT_EQ((names{"data.bin"}), list_files());
+      EXPECT_EQ(ref.source, read_file("data.bin"));
+    } else {
+      EXPECT_EQ(12, r.exit_code);
+      for (int k = 2; k <= 5; ++k)
+        EXPECT_EQ(ref.new_style(k), read_file(part_name(k))) << k;
+    }
   }
 }
 
@@ -218,6 +275,8 @@ TEST_F(Combine, LaterPartFaults) {
   reference_set ref = five_parts();
   std::string header_crc_wrong = ref.new_style(3);
   header_crc_wrong[12] = '1';
+  std::string header_crc_damaged_data = header_crc_wrong;
+  header_crc_damaged_data[200] ^= 1;
   std::string part_crc_wrong = ref.new_style(3);
   part_crc_wrong[part_crc_wrong.size() - 2] ^= 1;
   std::string old_count_wrong = ref.old_style(3);
@@ -225,15 +284,17 @@ TEST_F(Combine, LaterPartFaults) {
   struct {
     std::string third;
     const char* entry;
+    bool stays = false;
   } cases[] = {
       {"no part at all", " 03 "},
       {old_count_wrong, " 03 "},
-      {ref.new_style(4), " 03 "},  // a part numbered 4 in place of 3
+      // Part 4 under part 3's name is part 4 of the set, not a stranger.
+      {ref.new_style(4), " 03 ", true},
       {reference_new_part(reference_header_text(3, 5, 20000, 100000,
                                                 "other.bin", "20000310120000"),
                           ref.data(3), 0),
        " 03 "},
-      {header_crc_wrong, " 03*"},
+      {header_crc_damaged_data, " 03*"},
       {part_crc_wrong, " 03*"},
       {ref.new_style(3).substr(0, 5000), " 03*"},
   };
@@ -245,10 +306,23 @@ TEST_F(Combine, LaterPartFaults) {
                   fill(failed_head, {"data.bin"}) + "\n" + c.entry +
                   failed_tail,
               r.output);
-    EXPECT_EQ((names{"data.b01", "data.b02", "data.b04", "data.b05"}),
-              list_files());
+    names left{"data.b01", "data.b02", "data.b04", "data.b05"};
+    if (c.stays) left.insert(left.begin() + 2, "data.b03");
+    EXPECT_EQ(left, list_files());
     EXPECT_EQ(ref.new_style(1), read_file("data.b01"));
+    std::remove("data.b03");
   }
+
+  // A damaged header over sound data: the data stands where a header of
+  // the set's values ends, and its own CRCs show it sound.
+  write_file("data.b03", header_crc_wrong);
+  run_result r = run_in_process({"data.b01"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(banner_de + fill(recombining, {"data.b01"}) +
+                fill(done_de, {"data.bin", "100000"}),
+            r.output);
+  EXPECT_EQ((names{"data.bin"}), list_files());
+  EXPECT_EQ(ref.source, read_file("data.bin"));
 }
 
 TEST_F(Combine, WrongMagicLineInALaterPartStopsAndKeepsEverything) {

@@ -154,13 +154,19 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
         EXPECT_EQ(march_2000, get_mtime(target));
       }
       // The parts go only once the file's name is on the disk (message 114
-      // when it cannot be made so), and a part that stays is named (113).
+      // when it cannot be made so), and a part that stays is named: by 113
+      // when it should have gone, which ends the run with 15, or as one
+      // kept on purpose (31: it could not be read).
       if (shows(shown, 114)) {
         EXPECT_EQ(start.size(), parts_left);
       } else {
-        const std::set<std::string> named = named_by(r.output, 113);
+        const std::set<std::string> not_erased = named_by(r.output, 113);
+        const std::set<std::string> kept = named_by(r.output, 31);
         for (const auto& [name, bytes] : start)
-          EXPECT_EQ(named.count(name) != 0, left.count(name) != 0) << name;
+          EXPECT_EQ(not_erased.count(name) + kept.count(name) != 0,
+                    left.count(name) != 0)
+              << name;
+        EXPECT_EQ(r.exit_code == 15, !not_erased.empty()) << r.output;
       }
       EXPECT_EQ(r.exit_code == 0, last == 109) << r.output;
       return;

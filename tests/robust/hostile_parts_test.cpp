@@ -164,10 +164,12 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
         {"data.b02", old_ref.old_style(2) + "x"}},
        12,
        {"data.b01"}},
+      // A second part 1 under part 2's name is part 1, not a stranger: it
+      // stays, and part 2 is missing.
       {"duplicated part",
        {{"data.b01", ref.new_style(1)}, {"data.b02", ref.new_style(1)}},
        12,
-       {"data.b01"}},
+       {"data.b01", "data.b02"}},
       // Same name, time and sizes: only the whole-file CRC tells.
       {"later part of another set",
        {{"data.b01", ref.new_style(1)}, {"data.b02", other.new_style(2)}},
@@ -177,10 +179,12 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
        {{"data.b01", forged_first(2147483647, 2147483647, 1)}},
        12,
        {}},
+      // A length that no count and size can hold names no file: refused as
+      // a damaged first header is, and kept.
       {"valid CRC, negative length",
        {{"data.b01", forged_first(6000, -5, 1)}},
-       12,
-       {}},
+       13,
+       {"data.b01"}},
       // Behind an old-style first part a new-style part is held to the
       // rules of a first part too: a split size of 0 is no part of the set.
       // Its header has no name and no time line, as the old style has none.
@@ -202,7 +206,7 @@ TEST_F(HostileParts, ForgedDuplicatedForeignAndLengthenedParts) {
        {"data.b01", "data.b03"}},
       {"valid CRC, 255 parts announced",
        {{"data.b01", forged_first(6000, 12000, 255)}},
-       12,
+       13,
        {"data.b01"}},
   };
   for (const auto& c : cases) {

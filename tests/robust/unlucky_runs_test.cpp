@@ -233,3 +233,56 @@ TEST_F(TwoCombines, OneRebuildsAndNothingIsLost) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// The same with part 1 lost, where the first recovery part holds the lock:
+// one run rebuilds the file, the one that waited finds the set gone.
+TEST(TwoRebuilds, OneRebuildsAndTheOtherFindsTheSetGone) {
+  QX_SKIP_UNDER_WINE(
+      "a file removed while another run holds it open to go at once");
+  scratch_dir scratch;
+  const std::string source = patterned(big_size, 48);
+  ::mkdir("set", 0755);
+  write_file("set/big.dat", source);
+  ASSERT_EQ(0,
+            wait_qx(start_qx("set", {"big.dat", "-32", "-p", "2", "-q"}), 30));
+  for (const char* gone : {"set/big.dat", "set/big.b01", "set/big.b10"})
+    ASSERT_EQ(0, std::remove(gone)) << gone;
+  std::map<std::string, std::string> set;
+  for (const std::string& name : list_files("set"))
+    set[name] = read_file("set/" + name);
+  auto fresh = [&](const std::string& dir) {
+    ::mkdir(dir.c_str(), 0755);
+    for (const auto& [name, bytes] : set) write_file(dir + "/" + name, bytes);
+  };
+  fresh("first");
+  auto begin = clock_type::now();
+  ASSERT_EQ(0, wait_qx(start_qx("first", {"big.b01", "-q"}), 30));
+  const double full =
+      std::chrono::duration<double>(clock_type::now() - begin).count();
+  ASSERT_TRUE(holds("first/big.dat", source));
+
+  constexpr int offsets = 6;
+  for (int i = 0; i < offsets; ++i) {
+    const double offset = full * i / offsets;
+    SCOPED_TRACE(std::to_string(static_cast<int>(offset * 1000)) +
+                 " ms later (one run " +
+                 std::to_string(static_cast<int>(full * 1000)) + " ms)");
+    const std::string dir = "t" + std::to_string(i);
+    fresh(dir);
+    pid_t a = start_qx(dir, {"big.b01", "-q"});
+    std::this_thread::sleep_for(std::chrono::duration<double>(offset));
+    pid_t b = start_qx(dir, {"big.b01", "-q"});
+    const int codes[] = {wait_qx(a, 30), wait_qx(b, 30)};
+    EXPECT_EQ(1, codes[0] + codes[1]) << codes[0] << " " << codes[1];
+    EXPECT_EQ(0, codes[0] * codes[1]);
+    EXPECT_EQ((names{"big.dat"}), list_files(dir));
+    EXPECT_TRUE(holds(dir + "/big.dat", source));
+    std::filesystem::remove_all(dir);
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing

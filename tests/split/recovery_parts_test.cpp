@@ -163,6 +163,43 @@ TEST_F(RecoveryParts, RefusedBeforeAnythingIsWritten) {
   EXPECT_EQ((names{"big.txt", "many.txt"}), list_files());
 }
 
+TEST_F(RecoveryParts, ARecoveryRangeThatSelectsNoneIsRefused) {
+  // Four parts of 5000 bytes and three recovery parts: a -pr list that
+  // names none of them writes nothing, where -r would take "0" and "zz"
+  // for part 1.
+  write_file("a.bin", patterned(20000, 7));
+  const std::string planned =
+      "Zerteile \"a.bin\" in 04 (dez 4) Teile zu 5000 Bytes\n\n"
+      "\nErzeuge nur die gewuenschten Teile.\n"
+      "Unzulaessige Zahl von Wiederherstellungsteilen: -p nimmt 1 bis 4\n"
+      "(hoechstens 64 und nicht mehr als Teile), -pr nur zusammen mit -p!\n";
+  const std::vector<std::string> lists[] = {
+      {"-pr", "0"},  {"-pr", "zz"},  {"-pr", "-0"},  {"-pr", "0,x,-"},
+      {"-pr", "4-"}, {"-pr", "9"},   {"-pr", "b04"}, {"-pr", ""},
+      {"-pr", ","},  {"-pr", "--3"}, {"-pr"},
+  };
+  const std::vector<std::string> besides[] = {{}, {"-u"}, {"-r", "2"}};
+  for (const auto& list : lists) {
+    for (const auto& more : besides) {
+      std::vector<std::string> args{"a.bin", "-5000", "-p", "3"};
+      args.insert(args.end(), more.begin(), more.end());
+      args.insert(args.end(), list.begin(), list.end());
+      SCOPED_TRACE(::testing::PrintToString(args));
+      run_result r = run_in_process(args);
+      EXPECT_EQ(16, r.exit_code);
+      EXPECT_EQ(banner_de + planned, r.output);
+      EXPECT_EQ((names{"a.bin"}), list_files());
+    }
+  }
+  run_result shell =
+      run_in_process({"a.bin", "-5000", "-p", "3", "-pr", "zz", "-sh"});
+  EXPECT_EQ(banner_shell +
+                "[QX]:11 \"a.bin\"\n[QX]:13 04 5000\n[QX]:14 \n[QX]:25 4\n"
+                "[QX]:0 16\n\n",
+            shell.output);
+  EXPECT_EQ((names{"a.bin"}), list_files());
+}
+
 TEST_F(RecoveryParts, SelectedRecoveryPartsAloneOrWithSelectedDataParts) {
   const std::string source = patterned(100000, 9);
   auto fresh_source = [&] {

@@ -240,28 +240,50 @@ TEST_F(SplitRefusals, AnOutputThatIsTheSourceOrTheTemplateIsRefused) {
   }
 }
 
+// A copy of bytes with the bit of the byte at offset flipped.
+std::string flip_bit(std::string bytes, std::size_t offset, int bit = 0x01) {
+  bytes.at(offset) = static_cast<char>(bytes.at(offset) ^ bit);
+  return bytes;
+}
+
 TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
   // Splitting "name.b02" or "name.r01" would write a new name.b01 over the
-  // part 1 that came with it. Only a later part's name and a part's header
-  // together make a source a part; anything else is split as before.
+  // part 1 that came with it. A later part's or a recovery part's name and
+  // a part's magic together make a source a part, whatever bit errors its
+  // header took on the way; anything else is split as before.
   const reference_set received{patterned(30000, 11), 10000, "name.dat",
                                "20000310120000", 0};
   const reference_set old_set{patterned(30000, 12), 10000, "data.dat", "",
                               0x286A6000};
-  std::string bad_crc = received.new_style(2);
-  bad_crc[bad_crc.find("\n30000\n") + 5] = '1';  // the total length
+  const std::string part2 = received.new_style(2);
+  const std::string part3 = received.new_style(3);
+  const std::string recovery2 = reference_recovery_part(received, 2, 2);
+  // One bit off in the total length, the number line ("03" read as "02"),
+  // the name line, and a recovery part's count line ("02" read as "03").
+  const std::string bad_crc = flip_bit(part2, part2.find("\n30000\n") + 5);
+  const std::string bad_number = flip_bit(part3, 6);
+  const std::string bad_name = flip_bit(part3, part3.find("\nname.dat") + 1);
+  const std::string bad_recovery = flip_bit(recovery2, 10);
   std::string implausible = "ie" + std::string(1, '\0') + "\x01" +
                             patterned(29996, 13);  // a count of 0
+  // Old style, one bit off in the number byte: part 7 of a set of 3.
+  const std::string bad_old = flip_bit(old_set.old_style(3), 3, 0x04);
   auto lay_out = [&] {
     write_file("name.b01", received.new_style(1));
-    write_file("name.b02", received.new_style(2));
+    write_file("name.b02", part2);
     write_file("Data.B03", old_set.old_style(3));
     write_file("x.b02", patterned(30000, 14));
     write_file("bad.b02", bad_crc);
-    write_file("p.b00", received.new_style(2));
+    write_file("num.b03", bad_number);
+    write_file("NAMED.B03", bad_name);
+    write_file("old.b03", bad_old);
+    write_file("p.b00", part2);
     write_file("old.b04", implausible);
     write_file("x.b1f", "a text that is no part\n");
     write_file("name.r01", reference_recovery_part(received, 1, 2));
+    write_file("lost.r02", bad_recovery);
+    write_file("REC.R0A", bad_recovery);
+    write_file("next.r01", ">QXR2<\n01\nof a later version\n");
     write_file("arch.r01", "Rar! another program's volume\n");
   };
   struct {
@@ -273,13 +295,21 @@ TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
       {{"data.b03"}, "data.b03", "Data.b01", {}},
       {{"./Data.B03", "-o", "-u2", "out"}, "./Data.B03", "./Data.b01", {}},
       {{"name.b02", "-3", "-u", "name.b01"}, "name.b02", "name.b01", {}},
+      // Damaged on the way: their headers fail their checks.
+      {{"bad.b02", "-2", "-b"}, "bad.b02", "bad.b01", {}},
+      {{"num.b03"}, "num.b03", "num.b01", {}},
+      {{"named.b03", "-3"}, "named.b03", "named.b01", {}},
+      {{"old.b03", "-o"}, "old.b03", "old.b01", {}},
       {{"x.b02", "-3", "-b"}, "", "", {"x.u01", "x.u02", "x.u03"}},
-      {{"bad.b02", "-2", "-b"}, "", "", {"bad.u01", "bad.u02"}},
       {{"p.b00", "-2", "-b"}, "", "", {"p.u01", "p.u02"}},
       {{"old.b04", "-3", "-b"}, "", "", {"old.u01", "old.u02", "old.u03"}},
       {{"x.b1f"}, "", "", {"x.upl"}},
-      // A recovery part of the set, and a file of its name that is none.
+      // A recovery part of the set, damaged ones, one of a later version,
+      // and a file of such a name that is none.
       {{"name.r01"}, "name.r01", "name.b01", {}},
+      {{"lost.r02"}, "lost.r02", "lost.b01", {}},
+      {{"rec.r0a", "-u"}, "rec.r0a", "rec.b01", {}},
+      {{"next.r01"}, "next.r01", "next.b01", {}},
       {{"arch.r01"}, "", "", {"arch.upl"}},
   };
   for (const auto& c : cases) {

@@ -71,6 +71,7 @@ bool memory_file::write_at(std::int64_t offset, const void* in, std::size_t n) {
 
 std::int64_t memory_file::size() {
   if (!usable(false)) return -1;
+  if (content_->stated_size) return *content_->stated_size;
   return static_cast<std::int64_t>(content_->data.size());
 }
 

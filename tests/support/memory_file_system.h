@@ -22,6 +22,10 @@ using bytes = std::vector<unsigned char>;
 struct memory_content {
   bytes data;
   std::int64_t modification_time = 952689600;  // 2000-03-10 12:00:00 UTC
+  /// What size() reports in place of the data's length, when set: a file
+  /// that holds more or less than its size says (one of /proc, of size 0;
+  /// one that grows or is cut short while it is read).
+  std::optional<std::int64_t> stated_size;
 };
 
 /// An open file over bytes in memory. Failures set errno as the system

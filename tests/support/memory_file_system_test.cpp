@@ -49,6 +49,14 @@ TEST(MemoryFileSystem, OneFileUnderItsNameAndEveryOpenFileOfIt) {
   EXPECT_TRUE(fs.create("b.txt"));
   EXPECT_EQ(id, fs.identity("b.txt"));
   EXPECT_EQ("", fs.contents("b.txt"));
+
+  // A stated size is what size() says, whatever the file holds.
+  fs.put("proc.txt", "held")->stated_size = 0;
+  std::unique_ptr<file> proc = fs.open_read("proc.txt");
+  ASSERT_TRUE(proc);
+  EXPECT_EQ(0, proc->size());
+  char held[8];
+  EXPECT_EQ(4, proc->read_at(0, held, sizeof held));
 }
 
 TEST(MemoryFileSystem, RefusalsSetErrnoAsTheSystemDoes) {

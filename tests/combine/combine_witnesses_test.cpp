@@ -1,0 +1,370 @@
+// End to end: files beside a set that are not what their names say (a part
+// or recovery part of another cut or version, parts saved under each
+// other's names, a damaged spelling beside a sound one, a first part that
+// is no part at all) are outvoted, used at their own numbers, or kept and
+// named; none whose own CRCs hold is erased.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "files/native_file_system.h"
+#include "support/console_text.h"
+#include "support/faulty_file_system.h"
+#include "support/fixed_timezone.h"
+#include "support/forwarding_file_system.h"
+#include "support/patterned.h"
+#include "support/posix_on_windows.h"
+#include "support/reference_parts.h"
+#include "support/run_capture.h"
+#include "support/scratch_dir.h"
+
+namespace qx::testing {
+namespace {
+
+using names = std::vector<std::string>;
+using files = std::map<std::string, std::string>;
+
+const reference_set ref{patterned(100, 3), 20, "data.bin", "20000310120000"};
+
+std::string part(unsigned k) {
+  return set_file_name("data", 'b', k);
+}
+std::string recovery(unsigned j) {
+  return set_file_name("data", 'r', j);
+}
+
+// The set's parts but those lost, and its first `count` recovery parts but
+// those lost.
+files set_with(unsigned count, const names& lost) {
+  files f;
+  for (unsigned k = 1; k <= 5; ++k)
+    f[part(k)] = ref.new_style(static_cast<int>(k));
+  for (unsigned j = 1; j <= count; ++j)
+    f[recovery(j)] = reference_recovery_part(ref, j, count);
+  for (const std::string& name : lost) f.erase(name);
+  return f;
+}
+
+void write_all(const files& f) {
+  for (const auto& [name, bytes] : f) write_file(name, bytes);
+}
+
+class CombineWitnesses : public ::testing::Test {
+ protected:
+  fixed_timezone tz_{"UTC0"};
+  scratch_dir dir_;
+};
+
+const std::string done =
+    "\n\n\"data.bin\" (100 Bytes) successfully recombined!\n\nDone.\n";
+
+// A stranger under one of the set's names is one voice against the rest:
+// the set is rebuilt from the others, and the stranger stays as it was.
+TEST_F(CombineWitnesses, StrangersAreOutvotedAndStay) {
+  const reference_set later_cut{ref.source, 25, "data.bin", "20000310120000"};
+  const reference_set edited{patterned(100, 9), 20, "data.bin",
+                             "20000310120002"};
+  // Another version with the same name, length and time: only the CRCs
+  // tell it.
+  const reference_set twin{patterned(100, 9), 20, "data.bin", "20000310120000"};
+  const reference_set longer{patterned(120, 3), 20, "data.bin",
+                             "20000310120000"};
+  struct {
+    const char* what;
+    files set;
+    std::string stranger;
+    std::string bytes;
+  } cases[] = {
+      {"part 1 of a later cut", set_with(2, {}), part(1),
+       later_cut.new_style(1)},
+      {"the last part of a longer version", set_with(1, {}), part(5),
+       longer.new_style(5)},
+      {"a recovery part of an edited version", set_with(2, {part(3)}),
+       recovery(2), reference_recovery_part(edited, 2, 2)},
+      {"a recovery part of a twin", set_with(2, {part(2)}), recovery(1),
+       reference_recovery_part(twin, 1, 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    files set = c.set;
+    set[c.stranger] = c.bytes;
+    write_all(set);
+    run_result r = run_in_process({"data.b01"}, true);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n\n\"" + c.stranger +
+                  "\" is of another file: kept.\n"
+                  "\n1 part(s) rebuilt from recovery parts.\n" +
+                  done,
+              r.output);
+    names left{"data.bin", c.stranger};
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, list_files());
+    EXPECT_EQ(ref.source, read_file("data.bin"));
+    EXPECT_EQ(c.bytes, read_file(c.stranger));
+  }
+}
+
+// Files saved under each other's names are used at the numbers their
+// headers give, and said so.
+TEST_F(CombineWitnesses, SwappedNamesAreUsedAtTheirNumbers) {
+  files set = set_with(2, {part(4)});
+  std::swap(set[part(2)], set[part(3)]);
+  std::swap(set[recovery(1)], set[recovery(2)]);
+  write_all(set);
+  run_result r = run_in_process({"data.b01"}, true);
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n" +
+                "\n\"data.b02\" is \"data.b03\" of the set: used as such.\n"
+                "\n\"data.b03\" is \"data.b02\" of the set: used as such.\n"
+                "\n\"data.r01\" is \"data.r02\" of the set: used as such.\n"
+                "\n1 part(s) rebuilt from recovery parts.\n" +
+                done,
+            r.output);
+  EXPECT_EQ((names{"data.bin"}), list_files());
+  EXPECT_EQ(ref.source, read_file("data.bin"));
+
+  // Without recovery parts too.
+  scratch_dir inner;
+  set = set_with(0, {});
+  std::swap(set[part(1)], set[part(5)]);
+  write_all(set);
+  r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n" +
+                "[QX]:32 \"data.b01\" \"data.b05\"\n"
+                "[QX]:32 \"data.b05\" \"data.b01\"\n"
+                "[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
+            r.output);
+  EXPECT_EQ(ref.source, read_file("data.bin"));
+}
+
+// A damaged file does not hide a sound one under another spelling of its
+// name: both are tried, and the damaged one goes.
+TEST_F(CombineWitnesses, ADamagedSpellingDoesNotHideASoundOne) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  std::string damaged = ref.new_style(3);
+  damaged[damaged.size() - 30] ^= 1;
+  std::string bad_header = ref.new_style(1);
+  bad_header[7] = '9';
+  struct {
+    const char* what;
+    unsigned k;  // the part whose file gives way to two spellings
+    files extra;
+  } cases[] = {
+      {"a damaged lower-case part 3",
+       3,
+       {{"data.b03", damaged}, {"DATA.B03", ref.new_style(3)}}},
+      {"a damaged upper-case part 3",
+       3,
+       {{"data.b03", ref.new_style(3)}, {"DATA.B03", damaged}}},
+      {"a damaged header of part 1",
+       1,
+       {{"data.b01", bad_header}, {"DATA.B01", ref.new_style(1)}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    files set = set_with(0, {part(c.k)});
+    for (const auto& [name, bytes] : c.extra) set[name] = bytes;
+    write_all(set);
+    run_result r = run_in_process({"data.b01"}, true);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ((names{"data.bin"}), list_files());
+    EXPECT_EQ(ref.source, read_file("data.bin"));
+  }
+}
+
+// A first part that is no part at all, where recovery parts of the set
+// lie beside it: the others name the set, part 1 is rebuilt, and the file
+// that stood there stays.
+TEST_F(CombineWitnesses, AFirstPartThatIsNoPartIsRebuiltAndStays) {
+  const std::string cases[] = {
+      "",
+      ref.new_style(1).substr(0, 12),
+      "*** Error: message not found\r\n",
+  };
+  for (const std::string& first : cases) {
+    SCOPED_TRACE(first);
+    scratch_dir inner;
+    files set = set_with(1, {});
+    set[part(1)] = first;
+    write_all(set);
+    run_result r = run_in_process({"data.b01"}, true);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n" +
+                  "\n\"data.b01\" is no part: kept.\n"
+                  "\n1 part(s) rebuilt from recovery parts.\n" +
+                  done,
+              r.output);
+    EXPECT_EQ((names{"data.b01", "data.bin"}), list_files());
+    EXPECT_EQ(first, read_file("data.b01"));
+    EXPECT_EQ(ref.source, read_file("data.bin"));
+  }
+}
+
+// A file system that finds files by name but cannot list the folder.
+class unlisted_file_system : public forwarding_file_system {
+ public:
+  using forwarding_file_system::forwarding_file_system;
+  std::optional<std::vector<directory_entry>> list_directory(
+      const std::string&) override {
+    return std::nullopt;
+  }
+};
+
+// Recovery parts are found by their names, as parts are: a folder that
+// cannot be listed still rebuilds, and the run says it could not look for
+// other spellings.
+TEST_F(CombineWitnesses, AFolderThatCannotBeListedStillRebuilds) {
+  for (bool lost : {false, true}) {
+    SCOPED_TRACE(lost);
+    scratch_dir inner;
+    write_all(set_with(1, lost ? names{part(2)} : names{}));
+    native_file_system real;
+    unlisted_file_system unlisted(real);
+    run_result r =
+        run_in_process({"data.b01", "-sh"}, false, 952689600, &unlisted);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:34 \".\"\n" +
+                  (lost ? "[QX]:23 1\n" : "") +
+                  "[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
+              r.output);
+    EXPECT_EQ((names{"data.bin"}), list_files());
+  }
+}
+
+// A file of a recovery part's name that is no recovery part of the set
+// does not turn the combine into a rebuild: the parts are copied as they
+// are, and what is missing is listed, on a disk that holds only them.
+// Where the recovery parts of the set are too few, nothing is written.
+TEST_F(CombineWitnesses, NothingIsWrittenThatNoRebuildNeeds) {
+  struct {
+    const char* what;
+    files set;
+    std::int64_t budget;  // bytes the disk still takes
+  } cases[] = {
+      {"an archive named like a recovery part",
+       [] {
+         files f = set_with(0, {part(3)});
+         f["data.r01"] = "Rar!\x1a\x07 not ours";
+         return f;
+       }(),
+       80},
+      {"too few recovery parts", set_with(1, {part(2), part(4)}), 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    write_all(c.set);
+    native_file_system real;
+    faulty_file_system logged(real);
+    logged.set_write_budget(c.budget);
+    run_result r = run_in_process({"data.b01", "-q"}, true, 952689600, &logged);
+    EXPECT_EQ(12, r.exit_code);
+    names left;
+    for (const auto& [name, bytes] : c.set) left.push_back(name);
+    EXPECT_EQ(left, list_files());
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// Recovery data made to hold: its bytes changed and its CRC-32 line
+// written anew over them.
+std::string forged(std::string part) {
+  part[part.size() - 20] ^= 0x55;
+  char line[16];
+  std::snprintf(
+      line, sizeof line, "%08X\n",
+      static_cast<unsigned>(reference_crc32(part.substr(0, part.size() - 9))));
+  return part.replace(part.size() - 9, 9, line);
+}
+
+// Recovery parts that hold their own CRCs but give what the set is not are
+// found out by the file's CRCs, and others are tried: the file is rebuilt
+// whenever the sound ones allow, and those found out stay.
+TEST_F(CombineWitnesses, RecoveryPartsTheFileRefutesArePassedOver) {
+  const reference_set twin{patterned(100, 9), 20, "data.bin", "20000310120000"};
+  struct {
+    const char* what;
+    files set;
+    names strangers;
+  } cases[] = {
+      {"a forged recovery part before the sound one",
+       [] {
+         files f = set_with(2, {part(2)});
+         f[recovery(1)] = forged(f[recovery(1)]);
+         return f;
+       }(),
+       {recovery(1)}},
+      // Two recovery parts of a twin outvote the set's one, and the last
+      // part, which would name the set's CRC, is lost.
+      {"the recovery parts of a twin outvote the set's",
+       [&] {
+         files f = set_with(3, {part(5)});
+         f[recovery(1)] = reference_recovery_part(twin, 1, 3);
+         f[recovery(2)] = reference_recovery_part(twin, 2, 3);
+         return f;
+       }(),
+       {recovery(1), recovery(2)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    write_all(c.set);
+    run_result r = run_in_process({"data.b01"}, true);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ(ref.source, read_file("data.bin"));
+    names left{"data.bin"};
+    for (const std::string& name : c.strangers) {
+      left.push_back(name);
+      EXPECT_EQ(c.set.at(name), read_file(name));
+      EXPECT_NE(std::string::npos,
+                r.output.find("\"" + name + "\" is of another file: kept."))
+          << r.output;
+    }
+    EXPECT_EQ(left, list_files());
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// Where strangers tie with the set and win the tie (they hold part 1's
+// place), the set that the files can rebuild is tried as well.
+TEST_F(CombineWitnesses, ASetThatTiesWithStrangersIsStillRebuilt) {
+  const reference_set small{patterned(40, 3), 20, "data.bin", "20000310120000"};
+  const reference_set stranger{patterned(60, 9), 20, "data.bin",
+                               "20000310120004"};
+  files set{{part(1), stranger.new_style(1)},
+            {part(2), stranger.new_style(2)},
+            {recovery(1), reference_recovery_part(small, 1, 2)},
+            {recovery(2), reference_recovery_part(small, 2, 2)}};
+  write_all(set);
+  run_result r = run_in_process({"data.b01"}, true);
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(small.source, read_file("data.bin"));
+  EXPECT_EQ((names{"data.b01", "data.b02", "data.bin"}), list_files());
+  EXPECT_EQ(banner_en + "Recombining \"data.b01\"\n" +
+                "\n\"data.b01\" is of another file: kept.\n"
+                "\n\"data.b02\" is of another file: kept.\n"
+                "\n2 part(s) rebuilt from recovery parts.\n"
+                "\n\n\"data.bin\" (40 Bytes) successfully recombined!\n\n"
+                "Done.\n",
+            r.output);
+}
+
+}  // namespace
+}  // namespace qx::testing
