@@ -107,6 +107,34 @@ TEST_F(RecoveryParts, TwoRecoveryPartsOfThreeOddSizedParts) {
   }
 }
 
+TEST_F(RecoveryParts, SliceTablesOfShortLastPartsAndOfOneSlice) {
+  // 10001 bytes in parts of 5000: slices of 1024 bytes, the last part of
+  // one byte ending in its first slice, its other four past its end. 60000
+  // bytes in twelve parts: S0 = 5000 / 2600 = 1, one slice and no table.
+  struct {
+    std::size_t size;
+    std::size_t table_bytes;
+  } cases[] = {{10001, 4 * 4 * 5}, {60000, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    scratch_dir inner;
+    const std::string source = patterned(c.size, 77);
+    write_file("set.bin", source);
+    set_mtime("set.bin", demo_mtime);
+    ASSERT_EQ(0,
+              run_in_process({"set.bin", "-5000", "-p", "2", "-q"}).exit_code);
+    const reference_set ref{source, 5000, "set.bin", "19980704153012"};
+    for (unsigned j = 1; j <= 2; ++j) {
+      const std::string part = read_file(set_file_name("set", 'r', j));
+      EXPECT_EQ(reference_recovery_part(ref, j, 2), part) << j;
+      EXPECT_EQ(part.size(), reference_recovery_part(ref, j, 2, 1).size() + 1 +
+                                 5 + c.table_bytes + 9)
+          << j << ": the 2 of the magic, the slice size line, the table and "
+          << "its CRC line";
+    }
+  }
+}
+
 TEST_F(RecoveryParts, EnglishAndShellReports) {
   write_file("rec.dat", patterned(20000, 1));
   run_result en = run_in_process({"rec.dat", "-4", "-p", "1", "-sh"}, true);
