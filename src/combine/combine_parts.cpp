@@ -1006,6 +1006,12 @@ class set_combiner {
 
   // Removes what goes: of the set only when the file is rebuilt and its
   // name durable, the rest also when the run fails.
+  // Closes every file read but the one that holds the lock.
+  void release_files() {
+    for (auto& p : examined_) p->handle.reset();
+    for (recovery_file& r : recovery_) r.handle.reset();
+  }
+
   // The lock stays to the end: a run that waited for it must find the set
   // as this one leaves it, its first file gone with the rest.
   void carry_out(bool rebuilt) {
@@ -1013,10 +1019,7 @@ class set_combiner {
     for (file_fate& ff : fates_)
       if (ff.f == fate::erase || (rebuilt && ff.f == fate::remove))
         going.push_back(&ff);
-    for (file_fate& ff : fates_) {
-      if (ff.part != nullptr) ff.part->handle.reset();
-      if (ff.recovery != nullptr) ff.recovery->handle.reset();
-    }
+    release_files();
     remove_on_threads(static_cast<unsigned>(going.size()),
                       std::min(run_.threads, removal_threads), [&](unsigned j) {
                         file_fate& ff = *going[j - 1];
@@ -1143,6 +1146,9 @@ class set_combiner {
     // at every moment either the old file or the complete new one is there.
     // The parts go only once the new name is on the disk: after a power
     // loss there must be the parts or the file, never neither.
+    // The files read are closed first: Windows replaces no file that is
+    // open, and the rebuilt file may take a part's name.
+    release_files();
     const std::string temp_name = temp_.temp_name();
     bool name_stored = true;
     switch (temp_.commit(durability::data_and_name)) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -61,6 +62,18 @@ class file {
   /// another run asks for the same way; it is held until the file is
   /// closed. False when the file cannot be locked.
   virtual bool lock() = 0;
+  /// Takes that lock only when it is free at once; false (errno
+  /// EWOULDBLOCK) while another holds it, and when it cannot be taken.
+  virtual bool try_lock() = 0;
+  /// Keeps a file made by file_system::create_transient, under path: from
+  /// now on it stays when it is closed. A file without a name is given
+  /// path, which is never replaced (EEXIST when anything has that name); a
+  /// file made under a name is kept under that one only (EINVAL for
+  /// another). Any other file: EINVAL.
+  virtual bool keep(const std::string& /*path*/) {
+    errno = EINVAL;
+    return false;
+  }
   /// Closes the file, reporting an error the system kept back until now.
   /// Destroying an open file closes it silently.
   virtual bool close() = 0;
@@ -88,11 +101,27 @@ class file_system {
   /// Opens an ordinary file for reading; anything else (a directory, a
   /// FIFO, a device) is refused, without waiting for it.
   virtual std::unique_ptr<file> open_read(const std::string& path) = 0;
+  /// Opens the ordinary file that path itself names for reading, as
+  /// open_read does, but a link there is refused (ELOOP), not followed.
+  virtual std::unique_ptr<file> open_read_unfollowed(
+      const std::string& path) = 0;
   /// Opens path for reading and writing, creating it or emptying it first.
   virtual std::unique_ptr<file> create(const std::string& path) = 0;
   /// Creates a new file for reading and writing; fails (errno EEXIST) when
   /// anything of that name exists, a link included, which is not followed.
   virtual std::unique_ptr<file> create_new(const std::string& path) = 0;
+  /// Creates a new file for reading and writing, meant to be named path,
+  /// that goes again when it is closed, also when the process is killed,
+  /// unless it was kept first (file::keep). Where the system can, it has no
+  /// name at all until then (path only gives its directory); elsewhere it
+  /// is made under path as create_new makes a file. Either way it fails
+  /// with EEXIST when anything has the name path now, and no other open
+  /// reaches it by a name. Where the file system cannot make such a file,
+  /// nullptr with errno EOPNOTSUPP, EISDIR or EINVAL: create_new is left.
+  virtual std::unique_ptr<file> create_transient(const std::string& /*path*/) {
+    errno = EOPNOTSUPP;
+    return nullptr;
+  }
   /// Renames from to to, replacing a file that to names.
   virtual bool rename(const std::string& from, const std::string& to) = 0;
   virtual bool remove(const std::string& path) = 0;

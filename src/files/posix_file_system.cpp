@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 
 namespace qx {
 namespace {
@@ -24,7 +25,9 @@ file_identity identity_of(const struct stat& st) {
 
 class posix_file final : public file {
  public:
-  explicit posix_file(int fd) : fd_(fd) {}
+  /// unnamed: made by O_TMPFILE, and given a name only by keep.
+  explicit posix_file(int fd, bool unnamed = false)
+      : fd_(fd), unnamed_(unnamed) {}
   ~posix_file() override {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -118,6 +121,35 @@ class posix_file final : public file {
     }
   }
 
+  bool try_lock() override {
+    for (;;) {
+      if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+      if (errno != EINTR) return false;
+    }
+  }
+
+  bool keep(const std::string& path) override {
+    if (!unnamed_) {
+      errno = EINVAL;
+      return false;
+    }
+#if defined(__linux__)
+    // The file is reached through its entry in /proc, which needs no
+    // privilege (AT_EMPTY_PATH would need CAP_DAC_READ_SEARCH); linkat
+    // never replaces what path names.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(),
+                 AT_SYMLINK_FOLLOW) != 0)
+      return false;
+    unnamed_ = false;
+    return true;
+#else
+    (void)path;
+    errno = EINVAL;
+    return false;
+#endif
+  }
+
   bool close() override {
     int fd = fd_;
     fd_ = -1;
@@ -126,6 +158,7 @@ class posix_file final : public file {
 
  private:
   int fd_;
+  bool unnamed_;
 };
 
 entry_kind kind_of(const struct stat& st) {
@@ -140,12 +173,11 @@ std::unique_ptr<file> open_with(const std::string& path, int flags) {
   return std::make_unique<posix_file>(fd);
 }
 
-}  // namespace
-
-std::unique_ptr<file> posix_file_system::open_read(const std::string& path) {
-  // Opened without waiting: a FIFO put where a file was looked up would
-  // block open until someone writes to it. What was opened decides.
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+// Opens an ordinary file for reading, without waiting: a FIFO put where a
+// file was looked up would block open until someone writes to it. What was
+// opened decides.
+std::unique_ptr<file> open_ordinary(const std::string& path, int extra) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | extra);
   if (fd < 0) return nullptr;
   struct stat st;
   int error = 0;
@@ -169,12 +201,56 @@ std::unique_ptr<file> posix_file_system::open_read(const std::string& path) {
   return std::make_unique<posix_file>(fd);
 }
 
+}  // namespace
+
+std::unique_ptr<file> posix_file_system::open_read(const std::string& path) {
+  return open_ordinary(path, 0);
+}
+
+std::unique_ptr<file> posix_file_system::open_read_unfollowed(
+    const std::string& path) {
+  return open_ordinary(path, O_NOFOLLOW);
+}
+
 std::unique_ptr<file> posix_file_system::create(const std::string& path) {
   return open_with(path, O_RDWR | O_CREAT | O_TRUNC);
 }
 
 std::unique_ptr<file> posix_file_system::create_new(const std::string& path) {
   return open_with(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW);
+}
+
+std::unique_ptr<file> posix_file_system::create_transient(
+    const std::string& path) {
+#if defined(__linux__) && defined(O_TMPFILE)
+  // The name is only meant, not taken; what has it now (a link as well)
+  // counts as taken, as for create_new.
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) {
+    errno = EEXIST;
+    return nullptr;
+  }
+  if (errno != ENOENT) return nullptr;
+  const std::size_t slash = path.rfind('/');
+  const std::string dir =
+      slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  // A file system without unnamed files refuses with EOPNOTSUPP, a kernel
+  // that does not know them with EISDIR or EINVAL.
+  int fd = ::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+  if (fd < 0) return nullptr;
+  // Without /proc the file could never be given its name.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::access(self.c_str(), F_OK) != 0) {
+    ::close(fd);
+    errno = EOPNOTSUPP;
+    return nullptr;
+  }
+  return std::make_unique<posix_file>(fd, true);
+#else
+  (void)path;
+  errno = EOPNOTSUPP;
+  return nullptr;
+#endif
 }
 
 bool posix_file_system::rename(const std::string& from, const std::string& to) {

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <string>
+#include <vector>
 
 #include "support/scratch_dir.h"
 
@@ -57,6 +59,74 @@ TEST(PosixFileSystem, CreateNewNeverFollowsALink) {
   EXPECT_EQ(nullptr, files.create_new("dangling"));
   EXPECT_EQ(EEXIST, errno);
   EXPECT_FALSE(testing::file_exists("elsewhere"));
+}
+
+TEST(PosixFileSystem, OpenReadUnfollowedRefusesALink) {
+  scratch_dir scratch;
+  write_file("target", "x");
+  ASSERT_EQ(0, ::symlink("target", "link"));
+  posix_file_system files;
+  errno = 0;
+  EXPECT_EQ(nullptr, files.open_read_unfollowed("link"));
+  EXPECT_EQ(ELOOP, errno);
+  EXPECT_NE(nullptr, files.open_read("link"));
+  EXPECT_NE(nullptr, files.open_read_unfollowed("target"));
+}
+
+// A transient file has no name until it is kept, is nothing once closed
+// before, and takes no name that anything has.
+TEST(PosixFileSystem, TransientFilesAreNamelessUntilKept) {
+  scratch_dir scratch;
+  write_file("taken", "mine");
+  ASSERT_EQ(0, ::symlink("elsewhere", "dangling"));
+  posix_file_system files;
+  for (const char* name : {"taken", "dangling"}) {
+    errno = 0;
+    EXPECT_EQ(nullptr, files.create_transient(name)) << name;
+    EXPECT_EQ(EEXIST, errno) << name;
+  }
+  std::unique_ptr<file> gone = files.create_transient("gone");
+  if (!gone && errno == EOPNOTSUPP)
+    GTEST_SKIP() << "the scratch folder's file system has no unnamed files";
+  ASSERT_NE(nullptr, gone);
+  ASSERT_TRUE(gone->write("lost", 4));
+  gone.reset();
+  std::unique_ptr<file> kept = files.create_transient("meant");
+  ASSERT_NE(nullptr, kept);
+  ASSERT_TRUE(kept->write("data", 4));
+  const std::vector<std::string> before{"dangling", "taken"};
+  EXPECT_EQ(before, testing::list_files());
+  for (const char* name : {"taken", "dangling"}) {
+    errno = 0;
+    EXPECT_FALSE(kept->keep(name)) << name;
+    EXPECT_EQ(EEXIST, errno) << name;
+  }
+  EXPECT_TRUE(kept->keep("given"));
+  errno = 0;
+  EXPECT_FALSE(kept->keep("again"));
+  EXPECT_EQ(EINVAL, errno);
+  ASSERT_TRUE(kept->close());
+  EXPECT_EQ("data", read_file("given"));
+  EXPECT_EQ("mine", read_file("taken"));
+  EXPECT_FALSE(testing::file_exists("elsewhere"));
+  errno = 0;
+  EXPECT_FALSE(files.open_read("given")->keep("other"));
+  EXPECT_EQ(EINVAL, errno);
+}
+
+TEST(PosixFileSystem, TryLockFailsWhileAnotherHoldsTheLock) {
+  scratch_dir scratch;
+  write_file("a", "x");
+  posix_file_system files;
+  std::unique_ptr<file> first = files.open_read("a");
+  std::unique_ptr<file> second = files.open_read("a");
+  ASSERT_TRUE(first && second);
+  ASSERT_TRUE(first->lock());
+  errno = 0;
+  EXPECT_FALSE(second->try_lock());
+  EXPECT_EQ(EWOULDBLOCK, errno);
+  first.reset();
+  EXPECT_TRUE(second->try_lock());
 }
 
 TEST(PosixFileSystem, WritesReadsAndKeepsPositionOnWriteAt) {

@@ -43,9 +43,24 @@ entry_kind kind_of(DWORD attributes) {
   return entry_kind::regular;
 }
 
+// Marks the file behind handle for deletion when its last handle closes,
+// or clears that mark.
+bool set_delete_on_close(HANDLE handle, bool on) {
+  FILE_DISPOSITION_INFO info{};
+  info.DeleteFile = on ? TRUE : FALSE;
+  if (SetFileInformationByHandle(handle, FileDispositionInfo, &info,
+                                 sizeof info))
+    return true;
+  keep_error();
+  return false;
+}
+
 class win32_file final : public file {
  public:
   explicit win32_file(HANDLE handle) : handle_(handle) {}
+  /// A file of create_transient, made under name and marked for deletion.
+  win32_file(HANDLE handle, std::string name)
+      : handle_(handle), transient_name_(std::move(name)) {}
   ~win32_file() override {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
@@ -155,6 +170,30 @@ class win32_file final : public file {
     return false;
   }
 
+  bool try_lock() override {
+    OVERLAPPED where = at_offset(std::int64_t{0x7FFFFFFFFFFFFFFE});
+    if (LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
+                   0, 1, 0, &where))
+      return true;
+    keep_error();
+    if (GetLastError() == ERROR_LOCK_VIOLATION ||
+        GetLastError() == ERROR_IO_PENDING)
+      errno = EWOULDBLOCK;
+    return false;
+  }
+
+  // The file has its name already; keeping it only clears the mark that
+  // would delete it on close.
+  bool keep(const std::string& path) override {
+    if (!transient_name_ || path != *transient_name_) {
+      errno = EINVAL;
+      return false;
+    }
+    if (!set_delete_on_close(handle_, false)) return false;
+    transient_name_.reset();
+    return true;
+  }
+
   bool close() override {
     HANDLE handle = handle_;
     handle_ = INVALID_HANDLE_VALUE;
@@ -166,6 +205,7 @@ class win32_file final : public file {
  private:
   HANDLE handle_;
   std::int64_t position_ = 0;
+  std::optional<std::string> transient_name_;  // until it is kept
 };
 
 constexpr DWORD share_all =
@@ -213,13 +253,18 @@ std::unique_ptr<file> file_of(HANDLE handle) {
 
 }  // namespace
 
-std::unique_ptr<file> win32_file_system::open_read(const std::string& path) {
+namespace {
+
+// Opens an ordinary file for reading; flags adds to the usual ones.
+std::unique_ptr<file> open_ordinary(win32_file_system& files,
+                                    const std::string& path, DWORD flags) {
   HANDLE handle =
       open_handle(path, GENERIC_READ, OPEN_EXISTING,
-                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN);
+                  FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN | flags);
   if (handle == INVALID_HANDLE_VALUE) {
     // Without FILE_FLAG_BACKUP_SEMANTICS a directory is not opened at all.
-    if (errno == EACCES && kind(path) == entry_kind::directory) errno = EISDIR;
+    if (errno == EACCES && files.kind(path) == entry_kind::directory)
+      errno = EISDIR;
     return nullptr;
   }
   // A console, a pipe or a printer is no file to read parts from.
@@ -229,13 +274,31 @@ std::unique_ptr<file> win32_file_system::open_read(const std::string& path) {
     return nullptr;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (GetFileInformationByHandle(handle, &info) &&
-      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    CloseHandle(handle);
-    errno = EISDIR;
-    return nullptr;
+  if (GetFileInformationByHandle(handle, &info)) {
+    int error = 0;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+      error = EISDIR;
+    else if ((flags & FILE_FLAG_OPEN_REPARSE_POINT) &&
+             (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+      error = ELOOP;  // a link, opened as itself and not followed
+    if (error != 0) {
+      CloseHandle(handle);
+      errno = error;
+      return nullptr;
+    }
   }
   return file_of(handle);
+}
+
+}  // namespace
+
+std::unique_ptr<file> win32_file_system::open_read(const std::string& path) {
+  return open_ordinary(*this, path, 0);
+}
+
+std::unique_ptr<file> win32_file_system::open_read_unfollowed(
+    const std::string& path) {
+  return open_ordinary(*this, path, FILE_FLAG_OPEN_REPARSE_POINT);
 }
 
 std::unique_ptr<file> win32_file_system::create(const std::string& path) {
@@ -243,10 +306,49 @@ std::unique_ptr<file> win32_file_system::create(const std::string& path) {
                              FILE_ATTRIBUTE_NORMAL));
 }
 
-std::unique_ptr<file> win32_file_system::create_new(const std::string& path) {
+namespace {
+
+// Whether anything has the name path, a file marked for deletion included,
+// which every open refuses with ERROR_ACCESS_DENIED.
+bool listed(const std::string& path) {
+  std::optional<std::wstring> name = win32_path_of(path);
+  if (!name) return false;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW(name->c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return false;
+  FindClose(search);
+  return true;
+}
+
+HANDLE create_new_handle(const std::string& path, DWORD access) {
   // CREATE_NEW fails on anything of that name, a link included.
-  return file_of(open_handle(path, GENERIC_READ | GENERIC_WRITE, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL));
+  HANDLE handle = open_handle(path, access, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+  if (handle == INVALID_HANDLE_VALUE && errno == EACCES && listed(path))
+    errno = EEXIST;
+  return handle;
+}
+
+}  // namespace
+
+std::unique_ptr<file> win32_file_system::create_new(const std::string& path) {
+  return file_of(create_new_handle(path, GENERIC_READ | GENERIC_WRITE));
+}
+
+std::unique_ptr<file> win32_file_system::create_transient(
+    const std::string& path) {
+  HANDLE handle =
+      create_new_handle(path, GENERIC_READ | GENERIC_WRITE | DELETE);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  // Marked at once: when the process ends, killed or not, the system closes
+  // the handle and the file goes.
+  if (!set_delete_on_close(handle, true)) {
+    std::optional<std::wstring> name = win32_path_of(path);
+    CloseHandle(handle);
+    if (name) DeleteFileW(name->c_str());
+    errno = EOPNOTSUPP;
+    return nullptr;
+  }
+  return std::make_unique<win32_file>(handle, path);
 }
 
 namespace {

@@ -12,8 +12,12 @@ namespace qx {
 class win32_file_system final : public file_system {
  public:
   std::unique_ptr<file> open_read(const std::string& path) override;
+  std::unique_ptr<file> open_read_unfollowed(const std::string& path) override;
   std::unique_ptr<file> create(const std::string& path) override;
   std::unique_ptr<file> create_new(const std::string& path) override;
+  /// Made under path and marked for deletion on close (its disposition),
+  /// which keep clears: a killed process's file goes with its handle.
+  std::unique_ptr<file> create_transient(const std::string& path) override;
   /// Replaces to and writes the change through to the disk before it
   /// returns (MOVEFILE_WRITE_THROUGH).
   bool rename(const std::string& from, const std::string& to) override;

@@ -128,10 +128,58 @@ TEST(Win32FileSystem, LockLeavesTheFileReadable) {
   where.OffsetHigh = 0x7FFFFFFF;
   EXPECT_FALSE(LockFileEx(
       h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &where));
+  errno = 0;
+  EXPECT_FALSE(other->try_lock());
+  EXPECT_EQ(EWOULDBLOCK, errno);
   held.reset();  // closing releases it
   EXPECT_TRUE(LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
                          0, 1, 0, &where));
   CloseHandle(h);
+  other.reset();
+  std::unique_ptr<file> again = files.open_read("p.b01");
+  ASSERT_TRUE(again);
+  EXPECT_TRUE(again->try_lock());
+}
+
+// A transient file has its name from the start, marked for deletion: no
+// other file takes that name, and it goes when closed unless kept first,
+// which it is under that name only.
+TEST(Win32FileSystem, TransientFilesGoUnlessKept) {
+  scratch_dir scratch;
+  win32_file_system files;
+  write_file("taken", "mine");
+  errno = 0;
+  EXPECT_FALSE(files.create_transient("TAKEN"));
+  EXPECT_EQ(EEXIST, errno);
+  std::unique_ptr<file> gone = files.create_transient("gone");
+  ASSERT_TRUE(gone);
+  ASSERT_TRUE(gone->write("lost", 4));
+  errno = 0;
+  EXPECT_FALSE(files.create_new("gone"));
+  EXPECT_EQ(EEXIST, errno);
+  gone.reset();
+  EXPECT_EQ(names{"taken"}, list_files());
+
+  std::unique_ptr<file> kept = files.create_transient("meant");
+  ASSERT_TRUE(kept);
+  ASSERT_TRUE(kept->write("data", 4));
+  errno = 0;
+  EXPECT_FALSE(kept->keep("other"));
+  EXPECT_EQ(EINVAL, errno);
+  EXPECT_TRUE(kept->keep("meant"));
+  ASSERT_TRUE(kept->close());
+  EXPECT_EQ("data", read_file("meant"));
+  EXPECT_EQ("mine", read_file("taken"));
+}
+
+TEST(Win32FileSystem, OpenReadUnfollowedOpensAFile) {
+  scratch_dir scratch;
+  win32_file_system files;
+  write_file("a", "x");
+  EXPECT_TRUE(files.open_read_unfollowed("a"));
+  errno = 0;
+  EXPECT_FALSE(files.open_read_unfollowed("missing"));
+  EXPECT_EQ(ENOENT, errno);
 }
 
 TEST(Win32FileSystem, RenameReplacesAndListsGiveNamesAsStored) {

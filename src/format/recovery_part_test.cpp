@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <optional>
 #include <ostream>
 #include <string>
 
@@ -15,6 +13,7 @@
 #include "files/streams.h"
 #include "format/crc.h"
 #include "format/part_reader.h"
+#include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/reference_parts.h"
 
@@ -598,44 +597,18 @@ TEST(RecoveryPart, TableCutShortAtEveryLength) {
   }
 }
 
-// A file that fails every read from the given offset on.
-class failing_from final : public file {
- public:
-  failing_from(std::string bytes, std::int64_t from)
-      : bytes_(std::move(bytes)), from_(from) {}
-  std::int64_t read_at(std::int64_t offset, void* out, std::size_t n) override {
-    if (offset + static_cast<std::int64_t>(n) > from_) return -1;
-    const auto at = static_cast<std::size_t>(offset);
-    if (at >= bytes_.size()) return 0;
-    const std::size_t got = std::min(n, bytes_.size() - at);
-    std::memcpy(out, bytes_.data() + at, got);
-    return static_cast<std::int64_t>(got);
-  }
-  bool write(const void*, std::size_t) override { return false; }
-  bool write_at(std::int64_t, const void*, std::size_t) override {
-    return false;
-  }
-  std::int64_t size() override {
-    return static_cast<std::int64_t>(bytes_.size());
-  }
-  bool sync() override { return true; }
-  std::optional<std::int64_t> modification_time() override { return 0; }
-  bool set_modification_time(std::int64_t) override { return false; }
-  std::optional<file_identity> identity() override { return std::nullopt; }
-  bool lock() override { return true; }
-  bool close() override { return true; }
-
- private:
-  std::string bytes_;
-  std::int64_t from_;
-};
-
 TEST(RecoveryPart, TableThatCannotBeReadIsAnInputError) {
+  // The stream's first read takes the header whole; the next one, for the
+  // table, fails.
   const example_part part;
-  failing_from f(part.bytes,
-                 static_cast<std::int64_t>(part.header.size()) + 100);
-  page_buffer buffer(static_cast<std::size_t>(part.header.size()));
-  input_stream in(f, buffer);
+  testing::memory_file_system memory;
+  memory.put("report.r01", part.bytes);
+  testing::faulty_file_system files(memory);
+  std::unique_ptr<file> f = files.open_read("report.r01");
+  ASSERT_NE(nullptr, f);
+  files.fail_from_nth({testing::op::read}, 2);
+  page_buffer buffer(part.header.size());
+  input_stream in(*f, buffer);
   recovery_header h;
   std::uint32_t acc = 0;
   ASSERT_EQ(recovery_read_result::accepted, read_recovery_header(in, h, acc));

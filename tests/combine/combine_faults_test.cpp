@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,15 +48,25 @@ class CombineFaults : public ::testing::Test {
   }
 };
 
+// A full disk, or a complete file that cannot be given its temporary name
+// (where it had none while it was written): the temporary file goes, and
+// every part stays.
 TEST_F(CombineFaults, FullDiskDropsTheTemporaryFile) {
-  write_parts();
-  files_.set_write_budget(30000);
-  run_result r = run_in_process({"data.b01", "-sh"}, false, 0, &files_);
-  EXPECT_EQ(7, r.exit_code);
-  EXPECT_EQ(banner_shell +
-                "[QX]:107 \"data.b01\"\n[QX]:106 \"data.$in\"\n[QX]:0 7\n\n",
-            r.output);
-  expect_parts_untouched();
+  const std::function<void()> faults[] = {
+      [&] { files_.set_write_budget(30000); },
+      [&] { files_.fail_nth({op::keep}, 1); },
+  };
+  for (const auto& arm : faults) {
+    write_parts();
+    files_.heal();
+    arm();
+    run_result r = run_in_process({"data.b01", "-sh"}, false, 0, &files_);
+    EXPECT_EQ(7, r.exit_code);
+    EXPECT_EQ(banner_shell +
+                  "[QX]:107 \"data.b01\"\n[QX]:106 \"data.$in\"\n[QX]:0 7\n\n",
+              r.output);
+    expect_parts_untouched();
+  }
 }
 
 TEST_F(CombineFaults, FailedSyncOrCloseDropsTheTemporaryFile) {
@@ -68,36 +80,66 @@ TEST_F(CombineFaults, FailedSyncOrCloseDropsTheTemporaryFile) {
   }
 }
 
+// The rename that moves the rebuilt file over one of its name.
 TEST_F(CombineFaults, FailedRenameKeepsTheParts) {
   write_parts();
+  write_file("data.bin", "old");
   files_.fail_nth({op::rename}, 1);
   run_result r = run_in_process({"data.b01"}, true, 0, &files_);
   EXPECT_EQ(7, r.exit_code);
   EXPECT_EQ(
       banner_en + "Recombining \"data.b01\"\n\nCannot create \"data.bin\".\n",
       r.output);
+  EXPECT_EQ("old", read_file("data.bin"));
+  std::remove("data.bin");
   expect_parts_untouched();
 }
 
+// The rebuilt file takes its name in one step: where nothing has it and
+// the file had no name, at once; else by the rename of its temporary name
+// (on Windows always: its file has that name from the start).
 TEST_F(CombineFaults, DataIsOnDiskBeforeTheNameAndTheNameBeforeAnyPartGoes) {
-  write_parts();
-  EXPECT_EQ(0, run_in_process({"data.b01", "-q"}, false, 0, &files_).exit_code);
-  const auto& log = files_.log();
-  auto first = [&](op kind, const std::string& path) {
-    auto it = std::find_if(log.begin(), log.end(), [&](const op_record& r) {
-      return r.kind == kind && (path.empty() || r.path == path);
-    });
-    return it - log.begin();
-  };
-  auto sync = first(op::sync, "data.$in");
-  auto rename = first(op::rename, "data.$in");
-  auto sync_dir = first(op::sync_directory, "");
-  auto remove = first(op::remove, "data.b01");
-  ASSERT_LT(remove, static_cast<long>(log.size()));
-  EXPECT_LT(sync, rename);
-  EXPECT_LT(rename, sync_dir);
-  EXPECT_LT(sync_dir, remove);
-  EXPECT_EQ(ref_.source, read_file("data.bin"));
+#if defined(_WIN32)
+  constexpr bool named_from_the_start = true;
+#else
+  constexpr bool named_from_the_start = false;
+#endif
+  for (bool there : {false, true}) {
+    SCOPED_TRACE(there);
+    const bool replaces = there || named_from_the_start;
+    write_parts();
+    if (there) write_file("data.bin", "old");
+    files_.clear_log();
+    EXPECT_EQ(0,
+              run_in_process({"data.b01", "-q"}, false, 0, &files_).exit_code);
+    const auto& log = files_.log();
+    auto first = [&](op kind, const std::string& path,
+                     const std::string& to = "") {
+      auto it = std::find_if(log.begin(), log.end(), [&](const op_record& r) {
+        return r.kind == kind && (path.empty() || r.path == path) &&
+               (to.empty() || r.to == to);
+      });
+      return it - log.begin();
+    };
+    auto sync = first(op::sync, "data.$in");
+    auto named =
+        first(op::keep, "data.$in", replaces ? "data.$in" : "data.bin");
+    auto rename = first(op::rename, "data.$in", "data.bin");
+    auto sync_dir = first(op::sync_directory, "");
+    auto remove = first(op::remove, "data.b01");
+    ASSERT_LT(remove, static_cast<long>(log.size()));
+    EXPECT_LT(sync, named);
+    if (replaces) {
+      EXPECT_LT(named, rename);
+      EXPECT_LT(rename, sync_dir);
+    } else {
+      EXPECT_EQ(0, files_.count({op::rename}));
+      EXPECT_LT(named, sync_dir);
+    }
+    EXPECT_LT(sync_dir, remove);
+    EXPECT_EQ(ref_.source, read_file("data.bin"));
+    std::remove("data.bin");
+  }
 }
 
 // The rebuilt file's write-back is started while later parts are still

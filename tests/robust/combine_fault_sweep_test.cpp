@@ -18,6 +18,7 @@
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
+#include "support/forwarding_file_system.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
@@ -37,6 +38,7 @@ struct combine_case {
   std::string temporary = "data.$in";
   unsigned recovery = 0;  // recovery parts beside the set
   int lost = 0;           // a part that is not there, rebuilt from them
+  bool named_temporaries = false;  // a file system without unnamed files
 };
 
 void PrintTo(const combine_case& c, std::ostream* os) {
@@ -64,6 +66,8 @@ const combine_case cases[] = {
     {"rebuilds", "nnn", 30000, {}, "data.bin", "data.$in", 2, 2},
     {"rebuilds_first", "nnn", 30000, {}, "data.bin", "data.$in", 1, 1},
     {"rebuilds_large", "nnn", 900000, {}, "data.bin", "data.$in", 1, 3},
+    // On a file system without unnamed files: a named, claimed temporary.
+    {"named_temporary", "non", 30000, {}, "data.bin", "data.$in", 0, 0, true},
 };
 
 bool shows(const std::vector<int>& shown, int n) {
@@ -87,7 +91,9 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
   fixed_timezone tz_{"UTC0"};
   scratch_dir dir_;
   native_file_system real_;
-  faulty_file_system files_{real_};
+  without_unnamed_files fat_{real_};
+  faulty_file_system files_{
+      GetParam().named_temporaries ? static_cast<file_system&>(fat_) : real_};
   reference_set ref_{patterned(GetParam().size, 5),
                      static_cast<std::int32_t>((GetParam().size + 2) / 3),
                      "data.bin", "20000310120000", 0x286A6000};
@@ -142,9 +148,11 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
       ++parts_left;
       EXPECT_TRUE(left[name] == bytes) << name << " changed";
     }
-    // Only a temporary file that could not be removed stays.
+    // Only a temporary file that could not be removed stays, and its claim.
     const std::string& target = GetParam().target;
     EXPECT_TRUE(!file_exists(GetParam().temporary) || remove_failed);
+    EXPECT_TRUE(!file_exists(GetParam().temporary + ".qx~claim") ||
+                remove_failed);
 
     if (r.exit_code == 0 || r.exit_code == 15) {
       EXPECT_TRUE(shows(shown, 109));

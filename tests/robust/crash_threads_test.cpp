@@ -2,7 +2,7 @@
 // (or both), never neither and never a part of the file under its name,
 // and one that rebuilds lost parts leaves every part and recovery part it
 // needs to run again; a split leaves its source as it was and no part half
-// written. The program's
+// written. Nothing else is left, no temporary file either. The program's
 // splits of 255 parts are written by several threads, so that these trials
 // also run with the program built for ThreadSanitizer.
 #include <gtest/gtest.h>
@@ -22,6 +22,7 @@ TEST(Crash, KillTrials) {
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -53,6 +54,15 @@ ino_t inode_of(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
+// What dir holds beyond the names a killed run may leave there.
+std::vector<std::string> left_beyond(const std::string& dir,
+                                     const std::set<std::string>& allowed) {
+  std::vector<std::string> strangers;
+  for (const std::string& name : list_files(dir))
+    if (allowed.count(name) == 0) strangers.push_back(name);
+  return strangers;
+}
+
 // Runs qx in dir to its end; the wall time it took.
 double run_qx_in(const std::string& dir, const std::vector<std::string>& args,
                  int* code = nullptr) {
@@ -64,10 +74,12 @@ double run_qx_in(const std::string& dir, const std::vector<std::string>& args,
   return std::chrono::duration<double>(clock_type::now() - begin).count();
 }
 
-// Kills qx after delay seconds, or lets it end if it is quicker.
+// Kills qx after delay seconds, or lets it end if it is quicker; without
+// unnamed files, as on a FAT stick, when asked.
 void kill_after(const std::string& dir, const std::vector<std::string>& args,
-                double delay) {
-  pid_t pid = start_qx(dir, args);
+                double delay, bool unnamed_files = true) {
+  pid_t pid = unnamed_files ? start_qx(dir, args)
+                            : start_qx_without_unnamed_files(dir, args);
   std::this_thread::sleep_for(std::chrono::duration<double>(delay));
   ::kill(pid, SIGKILL);
   int status = 0;
@@ -115,11 +127,14 @@ TEST_F(Crash, KilledCombineLeavesThePartsOrTheFile) {
   ASSERT_EQ(0, code);
   ASSERT_TRUE(holds(first + "/big.dat", source_));
 
+  std::set<std::string> may_stay{"big.dat"};
+  for (int k = 1; k <= part_count; ++k) may_stay.insert(part_name(k));
   int parts_only = 0, file_and_parts = 0, file_only = 0;
   for (int trial = 1; trial <= trials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     std::string dir = fresh_set(trial);
     kill_after(dir, {"big.b01", "-q"}, delay_of(trial - 1, trials, full));
+    EXPECT_EQ(std::vector<std::string>{}, left_beyond(dir, may_stay));
 
     int present = 0;
     for (int k = 1; k <= part_count; ++k) {
@@ -147,6 +162,40 @@ TEST_F(Crash, KilledCombineLeavesThePartsOrTheFile) {
   RecordProperty("parts_only", parts_only);
   RecordProperty("file_and_parts", file_and_parts);
   RecordProperty("file_only", file_only);
+}
+
+// Without unnamed files the rebuilt file is written under its temporary
+// name, with its claim beside it: a killed combine leaves those two at most
+// beside the parts, and the next combine removes them and rebuilds the file.
+TEST_F(Crash, KilledCombineWithoutUnnamedFilesLeavesWhatTheNextRunRemoves) {
+  std::string first = fresh_set(0);
+  const std::vector<std::string> combine{"big.b01", "-q"};
+  const auto begin = clock_type::now();
+  const int code = wait_qx(start_qx_without_unnamed_files(first, combine), 60);
+  if (code == no_filter_status) GTEST_SKIP() << "needs a seccomp filter";
+  ASSERT_EQ(0, code);
+  const double full =
+      std::chrono::duration<double>(clock_type::now() - begin).count();
+  ASSERT_EQ(std::vector<std::string>{"big.dat"}, list_files(first));
+
+  const std::string temp = "big.$at", claim = "big.$at.qx~claim";
+  std::set<std::string> may_stay{"big.dat", temp, claim};
+  for (int k = 1; k <= part_count; ++k) may_stay.insert(part_name(k));
+  constexpr int named_trials = 6;
+  int claimed_left = 0;
+  for (int trial = 1; trial <= named_trials; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    std::string dir = fresh_set(trial);
+    kill_after(dir, combine, delay_of(trial - 1, named_trials, full), false);
+    EXPECT_EQ(std::vector<std::string>{}, left_beyond(dir, may_stay));
+    if (!file_exists(dir + "/" + claim)) continue;
+    ++claimed_left;
+    EXPECT_FALSE(file_exists(dir + "/big.dat"));
+    EXPECT_EQ(0, wait_qx(start_qx_without_unnamed_files(dir, combine), 60));
+    EXPECT_EQ(std::vector<std::string>{"big.dat"}, list_files(dir));
+    EXPECT_TRUE(holds(dir + "/big.dat", source_));
+  }
+  RecordProperty("claimed_left", claimed_left);
 }
 
 // The set with two recovery parts, its first part and a middle one lost:
@@ -177,6 +226,8 @@ TEST_F(Crash, KilledRebuildLeavesWhatItNeedsOrTheFile) {
   ASSERT_TRUE(holds(first + "/big.dat", source_));
   std::filesystem::remove_all(first);
 
+  std::set<std::string> may_stay(kept.begin(), kept.end());
+  may_stay.insert("big.dat");
   constexpr int rebuild_trials = 16;
   int parts_only = 0;
   for (int trial = 1; trial <= rebuild_trials; ++trial) {
@@ -184,6 +235,7 @@ TEST_F(Crash, KilledRebuildLeavesWhatItNeedsOrTheFile) {
     std::string dir = fresh_rebuild(trial);
     kill_after(dir, {"big.b01", "-q"},
                delay_of(trial - 1, rebuild_trials, full));
+    EXPECT_EQ(std::vector<std::string>{}, left_beyond(dir, may_stay));
 
     std::size_t present = 0;
     for (const std::string& name : kept) {
@@ -222,8 +274,11 @@ TEST_F(Crash, KilledSplitLeavesTheSourceAndOnlyWholeParts) {
   std::filesystem::remove_all("t0");
 
   std::vector<std::string> parts{""};
-  for (int k = 1; k <= part_count; ++k)
+  std::set<std::string> may_stay{"big.dat"};
+  for (int k = 1; k <= part_count; ++k) {
     parts.push_back(read_file("set/" + part_name(k)));
+    may_stay.insert(part_name(k));
+  }
   constexpr int split_trials = 12;
   for (int trial = 1; trial <= split_trials; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
@@ -231,6 +286,7 @@ TEST_F(Crash, KilledSplitLeavesTheSourceAndOnlyWholeParts) {
     fresh_source(dir);
     kill_after(dir, {"big.dat", "-255", "-q"},
                delay_of(trial - 1, split_trials, full));
+    EXPECT_EQ(std::vector<std::string>{}, left_beyond(dir, may_stay));
 
     EXPECT_TRUE(holds(dir + "/big.dat", source_)) << "source changed";
     EXPECT_EQ(952689600, get_mtime(dir + "/big.dat"));

@@ -20,6 +20,7 @@
 #include "support/fault_sweep.h"
 #include "support/faulty_file_system.h"
 #include "support/fixed_timezone.h"
+#include "support/forwarding_file_system.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
@@ -41,7 +42,8 @@ struct split_case {
   bool single;               // all wrapped parts in data.upl
   std::size_t size = 30000;  // of the source, cut into three parts
   unsigned threads = 1;
-  unsigned recovery = 0;  // recovery parts (the options ask for them)
+  unsigned recovery = 0;           // recovery parts (the options ask for them)
+  bool named_temporaries = false;  // a file system without unnamed files
 };
 
 void PrintTo(const split_case& c, std::ostream* os) {
@@ -53,7 +55,9 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
   fixed_timezone tz_{"UTC0"};
   scratch_dir dir_;
   native_file_system real_;
-  faulty_file_system files_{real_};
+  without_unnamed_files fat_{real_};
+  faulty_file_system files_{
+      GetParam().named_temporaries ? static_cast<file_system&>(fat_) : real_};
   const std::string source_ = patterned(GetParam().size, 99);
   const std::int32_t split_size_ =
       static_cast<std::int32_t>((GetParam().size + 2) / 3);
@@ -122,7 +126,7 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
 
   // What a failed run left: outputs complete and the first ones of the set
   // (parts are finished in number order, and none after a failure), and a
-  // temporary file only where one could not be removed.
+  // temporary file or its claim only where one could not be removed.
   void expect_finished_in_order(const files_map& left,
                                 const files_map& must) const {
     std::size_t finished = 0;

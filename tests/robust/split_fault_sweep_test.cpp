@@ -30,6 +30,9 @@ const split_case cases[] = {
      30000,
      1,
      1},
+    // On a file system without unnamed files: named and claimed temporary
+    // files.
+    {"named temporaries", {"-p", "1"}, false, false, false, 30000, 1, 1, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Styles, SplitFaultSweep, ::testing::ValuesIn(cases),

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -327,6 +328,13 @@ class source_changing_file_system final : public forwarding_file_system {
       : forwarding_file_system(inner),
         last_part_(std::move(last_part)),
         source_(std::move(source)) {}
+
+  // Every output is named from the start, so that each takes its place by
+  // a rename.
+  std::unique_ptr<file> create_transient(const std::string&) override {
+    errno = EOPNOTSUPP;
+    return nullptr;
+  }
 
   bool rename(const std::string& from, const std::string& to) override {
     const bool done = forwarding_file_system::rename(from, to);

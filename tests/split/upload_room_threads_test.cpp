@@ -58,6 +58,9 @@ class noting_file_system final : public forwarding_file_system {
   std::unique_ptr<file> create_new(const std::string& path) override {
     return wrap(forwarding_file_system::create_new(path));
   }
+  std::unique_ptr<file> create_transient(const std::string& path) override {
+    return wrap(forwarding_file_system::create_transient(path));
+  }
 
  private:
   std::unique_ptr<file> wrap(std::unique_ptr<file> f) {

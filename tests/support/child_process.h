@@ -20,6 +20,18 @@ using pid_t = void*;  // the process's HANDLE
 pid_t start_qx(const std::string& dir, std::vector<std::string> args,
                int out_fd = -1);
 
+#if defined(__linux__)
+/// Exit status of a child that start_qx_without_unnamed_files could not
+/// set up (no seccomp filter under qemu-user).
+inline constexpr int no_filter_status = 125;
+
+/// Starts build/qx as start_qx does (its output thrown away), on a system
+/// without unnamed files, as a FAT stick is: a seccomp filter makes every
+/// open with O_TMPFILE fail with EOPNOTSUPP.
+pid_t start_qx_without_unnamed_files(const std::string& dir,
+                                     std::vector<std::string> args);
+#endif
+
 /// Waits for a process that start_qx started: its exit status, or 128 plus
 /// the signal that ended it (Windows: the exit code). One that is still running
 /// after timeout seconds is killed, and the result is -1.

@@ -61,6 +61,10 @@ std::map<std::string, std::string> snapshot() {
 }
 
 bool is_staged_name(const std::string& name) {
+  const std::string claim = ".qx~claim";
+  if (name.size() > claim.size() &&
+      name.compare(name.size() - claim.size(), claim.size(), claim) == 0)
+    return is_staged_name(name.substr(0, name.size() - claim.size()));
   std::size_t at = name.rfind(".qx~");
   return at != std::string::npos && at + 4 < name.size() &&
          name.find_first_not_of("0123456789", at + 4) == std::string::npos;

@@ -35,7 +35,8 @@ std::vector<int> shell_messages(const std::string& output);
 /// Every ordinary file in the current directory by name, with its bytes.
 std::map<std::string, std::string> snapshot();
 
-/// The temporary name of an output that is not yet complete: NAME.qx~N.
+/// The temporary name of an output that is not yet complete, NAME.qx~N, or
+/// the name of its claim, NAME.qx~N.qx~claim.
 bool is_staged_name(const std::string& name);
 
 }  // namespace qx::testing

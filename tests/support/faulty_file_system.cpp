@@ -8,8 +8,10 @@ namespace qx::testing {
 const char* op_name(op o) {
   static const char* const names[] = {
       "open_read",
+      "open_read_unfollowed",
       "create",
       "create_new",
+      "create_transient",
       "rename",
       "remove",
       "sync_directory",
@@ -26,6 +28,8 @@ const char* op_name(op o) {
       "set_modification_time",
       "file_identity",
       "lock",
+      "try_lock",
+      "keep",
       "close",
   };
   static_assert(std::size(names) == static_cast<std::size_t>(op::close) + 1);
@@ -115,6 +119,18 @@ class faulty_file final : public file {
       files_.log_[logged].failed = true;
     }
     return ok;
+  }
+
+  bool try_lock() override {
+    std::lock_guard lock(files_.mutex_);
+    if (files_.should_fail(op::try_lock, path_)) return false;
+    return checked(inner_->try_lock(), false);
+  }
+
+  bool keep(const std::string& path) override {
+    std::lock_guard lock(files_.mutex_);
+    if (files_.should_fail(op::keep, path_, path)) return false;
+    return checked(inner_->keep(path), false);
   }
 
   bool close() override {
@@ -228,6 +244,13 @@ std::unique_ptr<file> faulty_file_system::open_read(const std::string& path) {
   return wrap(inner_.open_read(path), path);
 }
 
+std::unique_ptr<file> faulty_file_system::open_read_unfollowed(
+    const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (should_fail(op::open_read_unfollowed, path)) return nullptr;
+  return wrap(inner_.open_read_unfollowed(path), path);
+}
+
 std::unique_ptr<file> faulty_file_system::create(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (should_fail(op::create, path)) return nullptr;
@@ -238,6 +261,13 @@ std::unique_ptr<file> faulty_file_system::create_new(const std::string& path) {
   std::lock_guard lock(mutex_);
   if (should_fail(op::create_new, path)) return nullptr;
   return wrap(inner_.create_new(path), path);
+}
+
+std::unique_ptr<file> faulty_file_system::create_transient(
+    const std::string& path) {
+  std::lock_guard lock(mutex_);
+  if (should_fail(op::create_transient, path)) return nullptr;
+  return wrap(inner_.create_transient(path), path);
 }
 
 bool faulty_file_system::rename(const std::string& from,

@@ -15,8 +15,10 @@ namespace qx::testing {
 /// then those of an open file.
 enum class op {
   open_read,
+  open_read_unfollowed,
   create,
   create_new,
+  create_transient,
   rename,
   remove,
   sync_directory,
@@ -33,6 +35,8 @@ enum class op {
   set_modification_time,
   file_identity,
   lock,
+  try_lock,
+  keep,
   close,
 };
 
@@ -62,7 +66,8 @@ class op_set {
 };
 
 /// One operation as it was asked for. An operation on an open file carries
-/// the path the file was opened under; a rename carries both paths.
+/// the path the file was opened under; a rename carries both paths, and a
+/// keep the name given in to.
 struct op_record {
   op kind;
   std::string path;
@@ -98,8 +103,10 @@ class faulty_file_system final : public file_system {
   void clear_log() { log_.clear(); }
 
   std::unique_ptr<file> open_read(const std::string& path) override;
+  std::unique_ptr<file> open_read_unfollowed(const std::string& path) override;
   std::unique_ptr<file> create(const std::string& path) override;
   std::unique_ptr<file> create_new(const std::string& path) override;
+  std::unique_ptr<file> create_transient(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to) override;
   bool remove(const std::string& path) override;
   bool sync_directory(const std::string& dir) override;

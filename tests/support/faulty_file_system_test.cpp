@@ -21,8 +21,10 @@ namespace {
 
 constexpr op every_op[] = {
     op::open_read,
+    op::open_read_unfollowed,
     op::create,
     op::create_new,
+    op::create_transient,
     op::rename,
     op::remove,
     op::sync_directory,
@@ -36,6 +38,8 @@ constexpr op every_op[] = {
     op::start_write_back,
     op::modification_time,
     op::set_modification_time,
+    op::try_lock,
+    op::keep,
     op::close,
 };
 
@@ -62,10 +66,13 @@ outcome run_every_op(file_system& files) {
     note(op::size, in->size() >= 0);
     note(op::modification_time, in->modification_time().has_value());
     note(op::set_modification_time, in->set_modification_time(1000000000));
+    note(op::try_lock, in->try_lock());
     note(op::close, in->close());
   } else {
     note(op::open_read, false);
   }
+  note(op::open_read_unfollowed,
+       files.open_read_unfollowed("in.txt") != nullptr);
   if (std::unique_ptr<file> out_file = files.create("out.txt")) {
     note(op::write, out_file->write("abcd", 4));
     note(op::write_at, out_file->write_at(0, "X", 1));
@@ -76,6 +83,12 @@ outcome run_every_op(file_system& files) {
     note(op::create, false);
   }
   note(op::create_new, files.create_new("new.txt") != nullptr);
+  // A file system without unnamed files refuses, which is no failure here.
+  std::unique_ptr<file> transient = files.create_transient("meant.txt");
+  if (transient)
+    note(op::keep, transient->keep("meant.txt"));
+  else if (errno != EOPNOTSUPP)
+    note(op::create_transient, false);
   note(op::rename, files.rename("in.txt", "moved.txt"));
   note(op::remove, files.remove("gone.txt"));
   note(op::sync_directory, files.sync_directory(""));
@@ -102,7 +115,9 @@ TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
       {op::size, "in.txt", ""},
       {op::modification_time, "in.txt", ""},
       {op::set_modification_time, "in.txt", ""},
+      {op::try_lock, "in.txt", ""},
       {op::close, "in.txt", ""},
+      {op::open_read_unfollowed, "in.txt", ""},
       {op::create, "out.txt", ""},
       {op::write, "out.txt", ""},
       {op::write_at, "out.txt", ""},
@@ -110,6 +125,8 @@ TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
       {op::start_write_back, "out.txt", ""},
       {op::close, "out.txt", ""},
       {op::create_new, "new.txt", ""},
+      {op::create_transient, "meant.txt", ""},
+      {op::keep, "meant.txt", "meant.txt"},
       {op::rename, "in.txt", "moved.txt"},
       {op::remove, "gone.txt", ""},
       {op::sync_directory, "", ""},
@@ -124,7 +141,7 @@ TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
   }
   EXPECT_EQ(2, files.count({op::close}));
   EXPECT_EQ(3, files.count({op::write, op::write_at, op::create}));
-  EXPECT_EQ(18, files.count(op_set::all()));
+  EXPECT_EQ(22, files.count(op_set::all()));
   EXPECT_EQ("Xbcd", read_file("out.txt"));
 }
 

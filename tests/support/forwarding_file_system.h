@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cerrno>
 #include <memory>
 #include <string>
 #include <utility>
@@ -42,6 +43,8 @@ class forwarding_file : public file {
     return inner_->identity();
   }
   bool lock() override { return inner_->lock(); }
+  bool try_lock() override { return inner_->try_lock(); }
+  bool keep(const std::string& path) override { return inner_->keep(path); }
   bool close() override { return inner_->close(); }
 
  private:
@@ -57,11 +60,17 @@ class forwarding_file_system : public file_system {
   std::unique_ptr<file> open_read(const std::string& path) override {
     return inner_.open_read(path);
   }
+  std::unique_ptr<file> open_read_unfollowed(const std::string& path) override {
+    return inner_.open_read_unfollowed(path);
+  }
   std::unique_ptr<file> create(const std::string& path) override {
     return inner_.create(path);
   }
   std::unique_ptr<file> create_new(const std::string& path) override {
     return inner_.create_new(path);
+  }
+  std::unique_ptr<file> create_transient(const std::string& path) override {
+    return inner_.create_transient(path);
   }
   bool rename(const std::string& from, const std::string& to) override {
     return inner_.rename(from, to);
@@ -83,6 +92,17 @@ class forwarding_file_system : public file_system {
 
  private:
   file_system& inner_;
+};
+
+/// The file system it wraps without unnamed files, as a FAT stick or some
+/// network file systems are: create_transient is refused.
+class without_unnamed_files final : public forwarding_file_system {
+ public:
+  using forwarding_file_system::forwarding_file_system;
+  std::unique_ptr<file> create_transient(const std::string&) override {
+    errno = EOPNOTSUPP;
+    return nullptr;
+  }
 };
 
 }  // namespace qx::testing

@@ -99,6 +99,10 @@ bool memory_file::lock() {
   return usable(false);
 }
 
+bool memory_file::try_lock() {
+  return usable(false);
+}
+
 bool memory_file::close() {
   if (!usable(false)) return false;
   open_ = false;
@@ -137,6 +141,11 @@ std::unique_ptr<file> memory_file_system::open_read(const std::string& path) {
   std::shared_ptr<memory_content> content = find(path);
   if (!content) return nullptr;
   return std::make_unique<memory_file>(std::move(content), false);
+}
+
+std::unique_ptr<file> memory_file_system::open_read_unfollowed(
+    const std::string& path) {
+  return open_read(path);
 }
 
 std::unique_ptr<file> memory_file_system::create(const std::string& path) {

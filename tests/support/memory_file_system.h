@@ -47,6 +47,7 @@ class memory_file final : public file {
   bool set_modification_time(std::int64_t seconds) override;
   std::optional<file_identity> identity() override;
   bool lock() override;
+  bool try_lock() override;
   bool close() override;
 
  private:
@@ -64,7 +65,10 @@ class memory_file final : public file {
 /// sub-directories, so that a command line can name any path and reach
 /// nothing real. A name with "/" or "\" in it names nothing (ENOENT), one
 /// longer than 255 bytes is too long (ENAMETOOLONG); a missing name is
-/// ENOENT, and create_new over one that exists EEXIST. Threads may use it
+/// ENOENT, and create_new over one that exists EEXIST. It has no unnamed
+/// files (create_transient is refused, as on a FAT stick), so that outputs
+/// are written under their temporary names, claimed, and every lock is free
+/// at once: one run uses it at a time. Threads may use it
 /// at once, as a split's threads do: the names change one call at a time,
 /// and each thread writes files of its own.
 class memory_file_system final : public file_system {
@@ -83,6 +87,8 @@ class memory_file_system final : public file_system {
   std::optional<std::string> contents(const std::string& name) const;
 
   std::unique_ptr<file> open_read(const std::string& path) override;
+  /// There are no links here: as open_read.
+  std::unique_ptr<file> open_read_unfollowed(const std::string& path) override;
   std::unique_ptr<file> create(const std::string& path) override;
   std::unique_ptr<file> create_new(const std::string& path) override;
   bool rename(const std::string& from, const std::string& to) override;

@@ -138,8 +138,9 @@ TEST(MemoryFileSystem, OneFlatDirectory) {
   }
 }
 
-// The file services of the program work on it: temporary names, removal
-// by identity, and a split and combine that give back the file and its time.
+// The file services of the program work on it: temporary names (claimed,
+// as there are no unnamed files), removal by identity, and a split and
+// combine that give back the file and its time.
 TEST(MemoryFileSystem, TheProgramRunsOnIt) {
   memory_file_system fs;
   fs.put("out.dat.qx~0", "taken");
@@ -147,7 +148,10 @@ TEST(MemoryFileSystem, TheProgramRunsOnIt) {
   std::optional<temporary_file> t = create_temporary(fs, "out.dat", "", tried);
   ASSERT_TRUE(t);
   EXPECT_EQ("out.dat.qx~1", t->name);
-  EXPECT_EQ(std::set<std::string>{"out.dat.qx~1"}, fs.fresh);
+  EXPECT_TRUE(t->claimed);
+  EXPECT_EQ((std::set<std::string>{"out.dat.qx~1", "out.dat.qx~1.qx~claim"}),
+            fs.fresh);
+  EXPECT_TRUE(fs.remove("out.dat.qx~1.qx~claim"));
   std::optional<file_identity> id = t->handle->identity();
   EXPECT_EQ(removal::not_ours, remove_if_same(fs, "out.dat.qx~0", id));
   EXPECT_EQ(removal::removed, remove_if_same(fs, "out.dat.qx~1", id));
