@@ -80,10 +80,14 @@ block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
 
   for (std::uint32_t s = 0; s < layout.slice_count; ++s) {
     if (state.slice_intact[s]) continue;
+    // A slice past the end of a short last block holds nothing: the CRC
+    // of no bytes, which it always has.
     const std::int64_t end =
         layout.slice_begin(s) + layout.slice_length(block, s);
     const bool sound =
-        table.empty() ? own_crc_holds : at >= end && crc[s] == table[s];
+        table.empty() ? own_crc_holds
+                      : (at >= end || layout.slice_length(block, s) == 0) &&
+                            crc[s] == table[s];
     if (!sound) continue;
     state.slice_intact[s] = true;
     state.slice_crc[s] = crc[s];

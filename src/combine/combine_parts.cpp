@@ -519,6 +519,10 @@ class set_combiner {
         const int block = static_cast<int>(m) - 1;
         const std::int64_t end =
             layout_.slice_begin(s) + layout_.slice_length(block, s);
+        if (table_ != nullptr && layout_.slice_length(block, s) == 0) {
+          ++there;
+          continue;
+        }
         for (const block_source& src : blocks_[m])
           if (src.file->size >= src.data_offset + end) {
             ++there;
@@ -555,6 +559,12 @@ class set_combiner {
 
   void read_blocks() {
     states_.assign(part_count() + 1, block_state(layout_.slice_count));
+    // A slice past the end of the short last block holds nothing, and so
+    // is always sound.
+    for (std::uint32_t s = 0; s < layout_.slice_count; ++s)
+      if (table_ != nullptr &&
+          layout_.slice_length(static_cast<int>(part_count()) - 1, s) == 0)
+        states_[part_count()].slice_intact[s] = true;
     const bool at_places = !set_recovery_.empty();
     std::int64_t place = 0;
     for (unsigned m = 1; m <= part_count(); ++m) {

@@ -44,21 +44,27 @@ std::optional<recovery_file> examine_recovery(file_system& files,
     case recovery_read_result::accepted:
       break;
   }
-  // The data stands behind the slice table; the rebuild reads a part as
-  // one slice.
+  // The data stands behind the slice table.
   slice_table table;
   if (!read_slice_table(in, r.header, table, r.header_acc)) {
     if (!in.failed()) r.reading = recovery_reading::damaged;
     return r;
   }
+  r.data_slice_crcs = std::move(table.data_crcs);
+  r.own_slice_crcs = std::move(table.own_crcs);
   r.data_offset = in.position();
   r.reading = recovery_reading::accepted;
   return r;
 }
 
 block_layout layout_of(const recovery_header& r) {
-  return whole_block_layout(static_cast<int>(r.part_count), r.split_size,
-                            r.total_length);
+  block_layout layout = whole_block_layout(static_cast<int>(r.part_count),
+                                           r.split_size, r.total_length);
+  if (r.version < 2) return layout;
+  const slice_layout slices = slice_layout_for(r.split_size, r.part_count);
+  layout.slice_size = slices.slice_size;
+  layout.slice_count = slices.slice_count;
+  return layout;
 }
 
 void check_recovery_data(recovery_file& r, const block_layout& layout) {
