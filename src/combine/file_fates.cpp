@@ -181,11 +181,18 @@ void show_notes(reporter& report, const set_fates& fates,
     report.show(note_used_as);
   }
   for (const file_fate& ff : fates.files) {
-    int note = ff.note;
-    if (note == note_damaged_erased && !ff.gone) note = note_damaged_kept;
-    if (note == 0 || (rebuilt && ff.failed)) continue;
+    // A file that should have gone and stays is named by 113: after a
+    // rebuild behind message 109, after a failed combine here.
+    if (ff.failed) {
+      if (rebuilt) continue;
+      report.messages.msg_arg1 = ff.found().shown_path;
+      report.show(113);
+      continue;
+    }
+    if (ff.note == 0) continue;
     report.messages.msg_arg1 = ff.found().shown_path;
-    report.show(note);
+    report.show(ff.note == note_damaged_erased && !ff.gone ? note_damaged_kept
+                                                           : ff.note);
   }
   if (survey.listing_failed) {
     const std::string& dir = survey.shown_directory;

@@ -81,8 +81,8 @@ void carry_out(file_system& files, set_fates& fates, bool rebuilt,
 
 /// The notes on the files the run did not use as they are named, and on a
 /// folder it could not list. A file that should have gone and stays is
-/// left for message 113 after a rebuild; after a failed combine it is only
-/// said to stay.
+/// named by message 113: here after a failed combine, behind message 109
+/// after a rebuild.
 void show_notes(reporter& report, const set_fates& fates,
                 const set_survey& survey, const part_set_location& location,
                 bool rebuilt);

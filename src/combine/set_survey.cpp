@@ -125,14 +125,24 @@ void set_survey::release_files() {
 std::unique_ptr<file> lock_set(file_system& files,
                                const part_set_location& location) {
   std::unique_ptr<file> lock;
-  for (int attempt = 0; attempt < lock_attempts; ++attempt) {
+  for (int attempt = 0; attempt < lock_attempts; ++attempt, lock.reset()) {
     set_directory looking(files, location);
     std::optional<found_file> target = lock_target(looking);
     if (!target) return nullptr;
     lock = files.open_read(target->open_path);
     if (!lock) return nullptr;
+    if (!lock->lock()) break;
+    // Windows keeps the name of a file that another run removed while this
+    // one held it open, until its last handle closes: once the wait is
+    // over, the file is let go and taken again at once, and is gone then
+    // if it was removed.
+    lock.reset();
+    lock = files.open_read(target->open_path);
+    if (!lock) continue;
+    if (!lock->try_lock()) continue;
+    // The file locked must still be the one its name gives.
     std::optional<file_identity> id = lock->identity();
-    if (!lock->lock() || still_names(files, target->open_path, id)) break;
+    if (!lock->unlinked() && still_names(files, target->open_path, id)) break;
   }
   return lock;
 }
