@@ -4,6 +4,16 @@
 #include "format/part_reader.h"
 
 namespace qx {
+namespace {
+
+// A part that cannot be read is not known to be bad: it is listed for
+// fetching again, and stays.
+block_io unreadable(examined_part& c, block_state& state) {
+  state.read_failed = c.data_unreadable = true;
+  return block_io::done;
+}
+
+}  // namespace
 
 block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
                         const block_layout& layout,
@@ -11,10 +21,7 @@ block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
                         const block_target& target, page_buffer& buffer,
                         block_state& state) {
   input_stream in(*c.handle, buffer);
-  if (!in.seek(data_offset)) {
-    state.read_failed = c.data_unreadable = true;
-    return block_io::done;
-  }
+  if (!in.seek(data_offset)) return unreadable(c, state);
   const std::int64_t size = layout.length(block);
   std::vector<std::uint32_t> acc(layout.slice_count, 0xFFFFFFFFu);
   bool read_whole = true;  // every slice folded, none passed over
@@ -42,10 +49,7 @@ block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
       chunk = chunk.subspan(n);
     }
   }
-  if (in.failed()) {
-    state.read_failed = c.data_unreadable = true;
-    return block_io::done;
-  }
+  if (in.failed()) return unreadable(c, state);
   state.length = std::max(state.length, at);
 
   std::vector<std::uint32_t> crc(layout.slice_count);
@@ -59,10 +63,7 @@ block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
           static_cast<std::uint64_t>(layout.slice_length(block, s)));
     std::uint32_t line_acc = 0xFFFFFFFFu;
     const part_trailer trailer = read_part_trailer(in, line_acc);
-    if (in.failed()) {
-      state.read_failed = c.data_unreadable = true;
-      return block_io::done;
-    }
+    if (in.failed()) return unreadable(c, state);
     own_crc_holds = crc32_combine(data_crc, ~line_acc, 9) == trailer.part_crc;
     if (own_crc_holds) {
       state.whole_intact = true;
@@ -99,10 +100,7 @@ block_io read_old_block(examined_part& c, std::int64_t data_offset,
                         const block_target& target, page_buffer& buffer,
                         block_state& state) {
   input_stream in(*c.handle, buffer);
-  if (!in.seek(data_offset)) {
-    state.read_failed = c.data_unreadable = true;
-    return block_io::done;
-  }
+  if (!in.seek(data_offset)) return unreadable(c, state);
   std::uint16_t crc16 = 0;
   std::uint32_t acc = 0xFFFFFFFFu;
   std::int64_t at = 0;
@@ -116,15 +114,9 @@ block_io read_old_block(examined_part& c, std::int64_t data_offset,
       return block_io::write_failed;
     at += static_cast<std::int64_t>(chunk.size());
   }
-  if (in.failed()) {
-    state.read_failed = c.data_unreadable = true;
-    return block_io::done;
-  }
+  if (in.failed()) return unreadable(c, state);
   state.old_time = read_old_part_time(in);
-  if (in.failed()) {
-    state.read_failed = c.data_unreadable = true;
-    return block_io::done;
-  }
+  if (in.failed()) return unreadable(c, state);
   state.length = at;
   c.data_read = true;
   c.own_crc_held = crc16 == c.old.data_crc;

@@ -65,6 +65,11 @@ class file {
   /// Takes that lock only when it is free at once; false (errno
   /// EWOULDBLOCK) while another holds it, and when it cannot be taken.
   virtual bool try_lock() = 0;
+  /// Whether the open file has lost every name it had: removed while it
+  /// was open, or on Windows marked to go once the last handle to it
+  /// closes, its name still showing until then. False when it cannot be
+  /// told.
+  virtual bool unlinked() { return false; }
   /// Keeps a file made by file_system::create_transient, under path: from
   /// now on it stays when it is closed. A file without a name is given
   /// path, which is never replaced (EEXIST when anything has that name); a

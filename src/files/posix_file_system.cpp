@@ -121,6 +121,11 @@ class posix_file final : public file {
     }
   }
 
+  bool unlinked() override {
+    struct stat st;
+    return ::fstat(fd_, &st) == 0 && st.st_nlink == 0;
+  }
+
   bool try_lock() override {
     for (;;) {
       if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;

@@ -159,6 +159,14 @@ class win32_file final : public file {
     return identity_of(info);
   }
 
+  bool unlinked() override {
+    FILE_STANDARD_INFO info{};
+    if (!GetFileInformationByHandleEx(handle_, FileStandardInfo, &info,
+                                      sizeof info))
+      return false;
+    return info.DeletePending || info.NumberOfLinks == 0;
+  }
+
   // Windows locks are mandatory for the bytes they cover: the lock is taken
   // on one byte far beyond any file's end, which no read touches, and which
   // another run asks for the same way.

@@ -228,3 +228,45 @@ TEST_F(CombineFaults, NoRealDateLeavesTheTimeAlone) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A damaged part that cannot be erased (read-only, as Windows users mark
+// the files they keep; immutable; in a read-only folder) is named where
+// the run says what it erased: after a failed combine among the notes, the
+// code staying 12; after a rebuild behind message 109, with code 15.
+TEST_F(CombineFaults, ADamagedPartThatCannotBeErasedIsNamed) {
+  std::string damaged = ref_.new_style(1);
+  damaged[damaged.size() - 30] ^= 1;
+  for (bool rebuilds : {false, true}) {
+    SCOPED_TRACE(rebuilds);
+    scratch_dir inner;
+    write_parts();
+    write_file(part(1), damaged);
+    if (rebuilds) write_file("data.r01", reference_recovery_part(ref_, 1, 1));
+    files_.fail_nth({op::remove}, 1, EPERM);
+    run_result r = run_in_process({"data.b01", "-sh"}, false, 0, &files_);
+    files_.heal();
+    const std::string named = "[QX]:113 \"data.b01\"\n";
+    if (rebuilds) {
+      EXPECT_EQ(15, r.exit_code) << r.output;
+      EXPECT_NE(std::string::npos,
+                r.output.find("[QX]:109 \"data.bin\" 100000\n" + named))
+          << r.output;
+      EXPECT_EQ((names{"data.b01", "data.bin"}), list_files());
+    } else {
+      EXPECT_EQ(12, r.exit_code) << r.output;
+      EXPECT_NE(std::string::npos,
+                r.output.find(named + "[QX]:110 \"data.bin\"\n"))
+          << r.output;
+      EXPECT_EQ(
+          (names{"data.b01", "data.b02", "data.b03", "data.b04", "data.b05"}),
+          list_files());
+    }
+    EXPECT_EQ(damaged, read_file(part(1)));
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing

@@ -143,10 +143,6 @@ class TwoCombines : public ::testing::Test {
 };
 
 TEST_F(TwoCombines, OneRebuildsAndNothingIsLost) {
-  QX_SKIP_UNDER_WINE(
-      "a file removed while another run holds it open to go at once, as on "
-      "Windows 10; wine keeps its name until the last handle closes, and "
-      "the second run finds part 1 but not the rest (12, not 1)");
   std::string first = fresh_set(0);
   auto begin = clock_type::now();
   ASSERT_EQ(0, wait_qx(start_qx(first, {"big.b01", "-q"}), 30));
@@ -240,8 +236,6 @@ namespace {
 // The same with part 1 lost, where the first recovery part holds the lock:
 // one run rebuilds the file, the one that waited finds the set gone.
 TEST(TwoRebuilds, OneRebuildsAndTheOtherFindsTheSetGone) {
-  QX_SKIP_UNDER_WINE(
-      "a file removed while another run holds it open to go at once");
   scratch_dir scratch;
   const std::string source = patterned(big_size, 48);
   ::mkdir("set", 0755);

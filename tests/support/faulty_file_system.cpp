@@ -127,6 +127,9 @@ class faulty_file final : public file {
     return checked(inner_->try_lock(), false);
   }
 
+  // Only a question, which nothing can make fail: passed on, not logged.
+  bool unlinked() override { return inner_->unlinked(); }
+
   bool keep(const std::string& path) override {
     std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::keep, path_, path)) return false;

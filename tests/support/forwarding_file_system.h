@@ -44,6 +44,7 @@ class forwarding_file : public file {
   }
   bool lock() override { return inner_->lock(); }
   bool try_lock() override { return inner_->try_lock(); }
+  bool unlinked() override { return inner_->unlinked(); }
   bool keep(const std::string& path) override { return inner_->keep(path); }
   bool close() override { return inner_->close(); }
 

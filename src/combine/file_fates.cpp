@@ -1,0 +1,235 @@
+#include "combine/file_fates.h"
+
+#include <algorithm>
+
+#include "combine/part_removal.h"
+#include "combine/set_directory.h"
+#include "files/identity.h"
+#include "format/part_file.h"
+#include "format/recovery_part.h"
+
+namespace qx {
+namespace {
+
+// What the run says of a file it did not use as a part of the set, or used
+// under another name.
+enum file_note : int {
+  note_damaged_erased = 28,
+  note_damaged_kept = 29,
+  note_foreign_kept = 30,
+  note_unreadable_kept = 31,
+  note_used_as = 32,
+  note_no_part_kept = 33,
+  note_unlisted_directory = 34,
+};
+
+template <typename T, typename U>
+bool contains(const std::vector<T*>& v, const U* x) {
+  return std::find(v.begin(), v.end(), x) != v.end();
+}
+
+// Whether the file holds data of the rebuilt file's block, as it was read:
+// a file read sound whose data is another (a version of the file with the
+// same header) is a stranger.
+bool agrees_with_result(const set_outcome& o, const examined_part& p,
+                        unsigned block) {
+  if (!p.data_read || !p.own_crc_held) return true;
+  return p.data_crc ==
+         block_crc(o.states[block], o.layout, static_cast<int>(block) - 1);
+}
+
+// A file that holds a part of the set.
+file_fate source_fate(const set_outcome& o, const examined_part& p,
+                      unsigned block, set_fates& fates) {
+  file_fate ff{&p, nullptr};
+  // A damaged header whose data was not found sound is damaged.
+  const bool damaged =
+      p.damaged ||
+      (p.reading == part_reading::damaged_header && !p.own_crc_held);
+  if (p.data_unreadable) {
+    ff.f = fate::keep;
+    ff.note = note_unreadable_kept;
+  } else if (damaged) {
+    ff.f = o.keep ? fate::untouched : fate::erase;
+  } else if (o.rebuilt) {
+    ff.f = agrees_with_result(o, p, block) ? fate::remove : fate::keep;
+    if (ff.f == fate::keep) ff.note = note_foreign_kept;
+  }
+  const file_source source = source_of(o.blocks, &p);
+  if (source.source->kind == source_kind::misnamed && ff.f != fate::keep &&
+      !damaged && contains(o.used, &p))
+    fates.misnamed_parts.push_back({&p, block});
+  return ff;
+}
+
+// A file in a part's place that holds no part of the set.
+file_fate other_fate(const set_outcome& o, const examined_part& p) {
+  file_fate ff{&p, nullptr};
+  const bool recovery = !o.set_recovery.empty();
+  if (p.slot > o.set.part_count) return ff;
+  switch (p.reading) {
+    case part_reading::unreadable:
+      // Not known to be bad: it stays, and beside recovery parts, which
+      // could stand in for it, it is named.
+      if (recovery) ff = {&p, nullptr, fate::keep, note_unreadable_kept};
+      break;
+    case part_reading::not_a_part:
+      // A file with no part's magic in a later part's place goes, as it
+      // always has; in part 1's place, where recovery parts rebuild part
+      // 1, it stays.
+      if (p.slot == 1)
+        ff = {&p, nullptr, fate::keep, note_no_part_kept};
+      else if (!o.keep)
+        ff.f = fate::erase;
+      break;
+    case part_reading::wrong_magic_line:
+      ff = {&p, nullptr, fate::keep, note_no_part_kept};
+      break;
+    case part_reading::damaged_header:
+      if (cut_in_header(p, o.survey, o.set, o.set_recovery))
+        ff = {&p, nullptr, fate::keep, note_no_part_kept};
+      else if (!o.keep)
+        ff.f = fate::erase;
+      break;
+    case part_reading::accepted:
+      // Of another set: where recovery parts or the later parts named the
+      // set, it may be the stranger's word against theirs, and it stays;
+      // else it goes as a stranger always did.
+      if (recovery || o.named_by_others)
+        ff = {&p, nullptr, fate::keep, note_foreign_kept};
+      else if (!o.keep)
+        ff.f = fate::erase;
+      break;
+  }
+  return ff;
+}
+
+file_fate recovery_fate(const set_outcome& o, const recovery_file& r,
+                        set_fates& fates) {
+  file_fate ff{nullptr, &r, fate::keep, 0};
+  const bool of_set = contains(o.set_recovery, &r);
+  // One that took part in a refuted rebuild, and not in the one that
+  // held, gives data that is not what the set's would be.
+  const bool suspected =
+      contains(o.suspects, &r) && !contains(o.used_recovery, &r);
+  if (r.reading == recovery_reading::unreadable ||
+      (of_set && r.data_unreadable)) {
+    ff.note = note_unreadable_kept;
+  } else if (r.reading == recovery_reading::damaged ||
+             (of_set && r.data_checked && !r.whole_holds)) {
+    ff.f = o.keep ? fate::keep : fate::erase;
+    ff.note = o.keep ? note_damaged_kept : note_damaged_erased;
+  } else if (!of_set || (o.rebuilt && r.header.whole_file_crc != o.whole_crc) ||
+             suspected) {
+    ff.note = note_foreign_kept;
+  } else {
+    ff.f = o.rebuilt && !o.keep ? fate::remove : fate::untouched;
+  }
+  if (r.accepted() && of_set && r.number() != r.slot && ff.note == 0 &&
+      contains(o.used_recovery, &r))
+    fates.misnamed_recovery.push_back(&r);
+  return ff;
+}
+
+}  // namespace
+
+set_fates decide_fates(const set_outcome& o) {
+  set_fates fates;
+  for (const auto& owned : o.survey.parts) {
+    const examined_part& p = *owned;
+    const file_source source = source_of(o.blocks, &p);
+    fates.files.push_back(source.source != nullptr
+                              ? source_fate(o, p, source.block, fates)
+                              : other_fate(o, p));
+  }
+  for (const recovery_file& r : o.survey.recovery)
+    fates.files.push_back(recovery_fate(o, r, fates));
+  return fates;
+}
+
+void carry_out(file_system& files, set_fates& fates, bool rebuilt,
+               unsigned threads) {
+  std::vector<file_fate*> going;
+  for (file_fate& ff : fates.files)
+    if (ff.f == fate::erase || (rebuilt && ff.f == fate::remove))
+      going.push_back(&ff);
+  remove_on_threads(static_cast<unsigned>(going.size()),
+                    std::min(threads, removal_threads), [&](unsigned j) {
+                      file_fate& ff = *going[j - 1];
+                      // A file whose name the rebuilt file took is the
+                      // rebuilt file now, and a file that took a name
+                      // meanwhile is not the one read.
+                      const removal r =
+                          remove_if_same(files, ff.found().open_path, ff.id());
+                      ff.gone = r == removal::removed;
+                      ff.failed = r == removal::failed;
+                    });
+}
+
+void show_notes(reporter& report, const set_fates& fates,
+                const set_survey& survey, const part_set_location& location,
+                bool rebuilt) {
+  for (const auto& [p, block] : fates.misnamed_parts) {
+    report.messages.msg_arg1 = p->found.shown_path;
+    report.messages.msg_arg2 = location.shown_base + part_file_suffix(block);
+    report.show(note_used_as);
+  }
+  for (const recovery_file* r : fates.misnamed_recovery) {
+    report.messages.msg_arg1 = r->found.shown_path;
+    report.messages.msg_arg2 =
+        location.shown_base + recovery_file_suffix(r->number());
+    report.show(note_used_as);
+  }
+  for (const file_fate& ff : fates.files) {
+    // A file that should have gone and stays is named by 113: after a
+    // rebuild behind message 109, after a failed combine here.
+    if (ff.failed) {
+      if (rebuilt) continue;
+      report.messages.msg_arg1 = ff.found().shown_path;
+      report.show(113);
+      continue;
+    }
+    if (ff.note == 0) continue;
+    report.messages.msg_arg1 = ff.found().shown_path;
+    report.show(ff.note == note_damaged_erased && !ff.gone ? note_damaged_kept
+                                                           : ff.note);
+  }
+  if (survey.listing_failed) {
+    const std::string& dir = survey.shown_directory;
+    report.messages.msg_arg1 = dir.empty() ? "." : dir;
+    report.show(note_unlisted_directory);
+  }
+}
+
+std::vector<unsigned> held_recovery(
+    const set_fates& fates, const std::vector<recovery_file*>& set_recovery) {
+  std::vector<unsigned> held;
+  for (const file_fate& ff : fates.files)
+    if (ff.recovery != nullptr && !ff.gone && ff.note == 0 &&
+        contains(set_recovery, ff.recovery))
+      held.push_back(ff.recovery->number());
+  return held;
+}
+
+std::vector<std::string> unseen_files(
+    file_system& files, const part_set_location& location,
+    const set_survey& survey, unsigned count,
+    const std::optional<file_identity>& rebuilt) {
+  std::vector<std::string> unseen;
+  set_directory now(files, location);
+  auto look = [&](const std::string& lower, const std::string& upper,
+                  bool seen) {
+    if (seen) return;
+    for (const found_file& f : now.find(lower, upper))
+      if (files.identity(f.open_path) != rebuilt)
+        unseen.push_back(f.shown_path);
+  };
+  for (unsigned k = 1; k <= count; ++k)
+    look(part_file_suffix(k), upper_part_file_suffix(k), survey.slot_seen(k));
+  for (unsigned j = 1; j <= max_recovery_blocks; ++j)
+    look(recovery_file_suffix(j), upper_recovery_file_suffix(j),
+         survey.recovery_seen[j]);
+  return unseen;
+}
+
+}  // namespace qx
