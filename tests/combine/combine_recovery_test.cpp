@@ -104,9 +104,8 @@ TEST_F(CombineRecovery, LongPartsAndFullSetsAreRebuilt) {
   std::mt19937 random(255);
   for (int round = 0; round < 4; ++round) {
     scratch_dir inner;
-    reference_set ref =
-        write_set(static_cast<std::size_t>(255 * 10 - round), 10, 8,
-                  static_cast<std::uint32_t>(round));
+    reference_set ref = write_set(static_cast<std::size_t>(255 * 10 - round),
+                                  10, 8, static_cast<std::uint32_t>(round));
     std::vector<unsigned> blocks(255 + 8);
     std::iota(blocks.begin(), blocks.end(), 0u);
     std::shuffle(blocks.begin(), blocks.end(), random);
@@ -274,6 +273,30 @@ TEST_F(CombineRecovery, KeepModeKeepsTheRecoveryParts) {
   EXPECT_EQ(0, run_in_process({"data.b01", "-dp", "-q"}).exit_code);
   EXPECT_EQ(ref.source, read_file("data.bin"));
   EXPECT_EQ((names{"data.bin", "data.r01", "data.r02"}), list_files());
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// Where the receiver holds every recovery part a split of the set can make
+// (64, for 65 parts) and still lacks some, only parts can help.
+TEST(CombineRecoveryRequest, NoRecoveryPartLeftToAskFor) {
+  fixed_timezone tz{"UTC0"};
+  scratch_dir dir;
+  write_file("data.bin", patterned(65 * 5000, 4));
+  ASSERT_EQ(0,
+            run_in_process({"data.bin", "-5000", "-p", "64", "-q"}).exit_code);
+  std::remove("data.bin");
+  for (unsigned k = 1; k <= 65; ++k)
+    ASSERT_EQ(0, std::remove(set_file_name("data", 'b', k).c_str()));
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(12, r.exit_code);
+  EXPECT_NE(std::string::npos, r.output.find("[QX]:35 1\n[QX]:112 \n"))
+      << r.output;
+  EXPECT_EQ(64u, list_files().size());
 }
 
 }  // namespace
