@@ -17,9 +17,10 @@ struct found_file {
 
 /// The files of a set in its directory, found by their names: each name of
 /// the set (the base and a suffix such as ".b03") under its exact
-/// lower-case and upper-case forms and, where the directory can be listed,
-/// under every other spelling of it. The directory is listed once, the
-/// first time a name asks for it.
+/// lower-case and upper-case forms and every other spelling, as the
+/// directory's listing has them; where the directory cannot be listed,
+/// under the exact forms, looked up by name. The directory is listed once,
+/// the first time a name asks for it.
 class set_directory {
  public:
   set_directory(file_system& files, const part_set_location& location);
@@ -41,6 +42,8 @@ class set_directory {
 
  private:
   void list();
+  std::vector<found_file> find_by_name(const std::string& lower_suffix,
+                                       const std::string& upper_suffix);
 
   file_system& files_;
   part_set_location location_;
