@@ -80,21 +80,24 @@ class rebuild_pass {
     std::optional<erasure_decoder> decoder;
     const slice_repair* decoded = nullptr;
 
-    std::uint32_t open_slice = 0;
-    std::size_t open_pieces = 0;  // where the open slice's pieces start
-    bool any_open = false;
+    // Where each slice's pieces stand in s.pieces, once this thread has
+    // met the slice.
+    std::vector<std::size_t> slice_pieces(layout_.slice_count, none);
 
     for (std::int64_t at = s.span.begin; at < s.span.end;) {
       if (stop.load(std::memory_order_relaxed)) return;
       const std::uint32_t slice = layout_.slice_of(at);
-      const std::int64_t slice_end =
-          layout_.slice_begin(slice) + layout_.coded_slice_length(slice);
-      const std::int64_t length =
-          std::min({stripe_, slice_end - at, s.span.end - at});
       const slice_repair& repair = repairs_[slice];
+      // Slices that lose the same blocks to the same recovery parts are
+      // rebuilt together, as far as a stripe reaches.
+      std::int64_t end = slice_end(slice);
+      while (end < s.span.end && end - at < stripe_ &&
+             same_repair(repairs_[layout_.slice_of(end)], repair))
+        end = slice_end(layout_.slice_of(end));
+      const std::int64_t length =
+          std::min({stripe_, end - at, s.span.end - at});
       if (!repair.lost.empty()) {
-        if (decoded == nullptr || decoded->lost != repair.lost ||
-            !same_numbers(decoded->used, repair.used)) {
+        if (decoded == nullptr || !same_repair(*decoded, repair)) {
           decoder = make_decoder(repair);
           decoded = &repair;
           if (!decoder) {
@@ -103,15 +106,15 @@ class rebuild_pass {
           }
         }
         // Each lost block's bytes of a slice are one piece of this thread.
-        if (!any_open || open_slice != slice) {
-          any_open = true;
-          open_slice = slice;
-          open_pieces = s.pieces.size();
-          for (std::size_t l = 0; l < repair.lost.size(); ++l)
-            s.pieces.push_back({slice, l, 0, 0xFFFFFFFFu});
-        }
+        for (std::uint32_t t = slice; t <= layout_.slice_of(at + length - 1);
+             ++t)
+          if (slice_pieces[t] == none) {
+            slice_pieces[t] = s.pieces.size();
+            for (std::size_t l = 0; l < repair.lost.size(); ++l)
+              s.pieces.push_back({t, l, 0, 0xFFFFFFFFu});
+          }
         s.result = rebuild_stripe(repair, *decoder, at, length, data, work, out,
-                                  &s.pieces[open_pieces]);
+                                  s.pieces, slice_pieces);
         if (s.result != rebuild_result::done) return;
       }
       at += length;
@@ -119,12 +122,19 @@ class rebuild_pass {
   }
 
  private:
-  static bool same_numbers(const std::vector<recovery_file*>& a,
-                           const std::vector<recovery_file*>& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+  static constexpr std::size_t none = static_cast<std::size_t>(-1);
+
+  static bool same_repair(const slice_repair& a, const slice_repair& b) {
+    return a.lost == b.lost &&
+           std::equal(a.used.begin(), a.used.end(), b.used.begin(),
+                      b.used.end(),
                       [](const recovery_file* x, const recovery_file* y) {
                         return x->number() == y->number();
                       });
+  }
+
+  std::int64_t slice_end(std::uint32_t slice) const {
+    return layout_.slice_begin(slice) + layout_.coded_slice_length(slice);
   }
 
   std::optional<erasure_decoder> make_decoder(const slice_repair& r) const {
@@ -141,12 +151,12 @@ class rebuild_pass {
     return static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, bytes));
   }
 
-  rebuild_result rebuild_stripe(const slice_repair& repair,
-                                const erasure_decoder& decoder, std::int64_t at,
-                                std::int64_t length, page_buffer& data,
-                                std::vector<page_buffer>& work,
-                                std::vector<page_buffer>& out,
-                                written_piece* pieces) const {
+  rebuild_result rebuild_stripe(
+      const slice_repair& repair, const erasure_decoder& decoder,
+      std::int64_t at, std::int64_t length, page_buffer& data,
+      std::vector<page_buffer>& work, std::vector<page_buffer>& out,
+      std::vector<written_piece>& pieces,
+      const std::vector<std::size_t>& slice_pieces) const {
     const std::size_t k = repair.lost.size();
     const auto bytes = static_cast<std::size_t>(length);
     std::vector<std::uint8_t*> work_at;
@@ -175,9 +185,17 @@ class rebuild_pass {
     for (std::size_t l = 0; l < k; ++l) {
       const std::size_t there = in_file(repair.lost[l], at, length);
       if (there == 0) continue;
-      written_piece* piece = &pieces[l];
-      piece->acc = crc32_fold(piece->acc, out_at[l], there);
-      piece->length += static_cast<std::int64_t>(there);
+      // Each slice's share of the stripe goes to its own piece.
+      for (std::size_t done = 0; done < there;) {
+        const std::int64_t here = at + static_cast<std::int64_t>(done);
+        const std::uint32_t slice = layout_.slice_of(here);
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(
+            slice_end(slice) - here, static_cast<std::int64_t>(there - done)));
+        written_piece& piece = pieces[slice_pieces[slice] + l];
+        piece.acc = crc32_fold(piece.acc, out_at[l] + done, n);
+        piece.length += static_cast<std::int64_t>(n);
+        done += n;
+      }
       if (!target_.write_at(layout_.offset(repair.lost[l]) + at, out_at[l],
                             there))
         return rebuild_result::write_failed;
