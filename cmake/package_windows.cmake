@@ -1,11 +1,14 @@
 # The Windows package, made by `cpack -G ZIP` in the build folder of a
 # Windows build: qx-<version>-win64.zip, one folder of the same name that
-# holds qx.exe, README.txt and LICENSE.txt, and the manual in English and
-# German as plain text (qx.txt, qx-de.txt) and as HTML (qx.html,
-# qx-de.html). The texts are made at build time by windows_text.cmake,
-# the manuals with mandoc and col, programs of the build machine. A Windows
-# install is this folder unpacked anywhere: there are no manual pages to
-# compress, no completion and no doc folder of a system.
+# holds qx.exe, README.txt (README-de.txt in German) and LICENSE.txt, and
+# the manual in English and German as plain text (qx.txt, qx-de.txt) and
+# as HTML (qx.html, qx-de.html). The READMEs are the Windows user's own
+# (package/windows), in cmd's terms; the manuals are the pages of man/
+# without what only Linux has. The texts are made at build time by
+# windows_text.cmake, the manuals with mandoc and col, programs of the
+# build machine. A Windows install is this folder unpacked anywhere: there
+# are no manual pages to compress, no completion and no doc folder of a
+# system.
 find_program(QX_MANDOC mandoc)
 find_program(QX_COL col)
 if(NOT QX_MANDOC OR NOT QX_COL)
@@ -29,7 +32,9 @@ function(qx_windows_text output mode input)
     VERBATIM)
   set(qx_windows_texts ${qx_windows_texts} ${made} PARENT_SCOPE)
 endfunction()
-qx_windows_text(README.txt text ${PROJECT_SOURCE_DIR}/README.md)
+set(qx_windows_readmes ${PROJECT_SOURCE_DIR}/package/windows)
+qx_windows_text(README.txt text ${qx_windows_readmes}/README.txt)
+qx_windows_text(README-de.txt text ${qx_windows_readmes}/README-de.txt)
 qx_windows_text(LICENSE.txt text ${PROJECT_SOURCE_DIR}/LICENSE)
 qx_windows_text(qx.txt manual ${qx_man_page_en})
 qx_windows_text(qx.html html ${qx_man_page_en})
