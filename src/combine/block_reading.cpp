@@ -31,6 +31,17 @@ block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
         in.next_block(static_cast<std::size_t>(
             std::min<std::int64_t>(size - at, stream_buffer_size)));
     if (chunk.empty()) break;
+    // The slices not yet sound go into place, each run of them in one
+    // write.
+    const std::uint8_t* run = nullptr;
+    std::int64_t run_at = 0;
+    auto write_run = [&](const std::uint8_t* end) {
+      const bool ok = run == nullptr || target.out == nullptr ||
+                      target.out->write_at(target.place + run_at, run,
+                                           static_cast<std::size_t>(end - run));
+      run = nullptr;
+      return ok;
+    };
     while (!chunk.empty()) {
       const std::uint32_t s = layout.slice_of(at);
       const std::int64_t slice_end =
@@ -39,15 +50,18 @@ block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
           slice_end - at, static_cast<std::int64_t>(chunk.size())));
       if (state.slice_intact[s]) {
         read_whole = false;
+        if (!write_run(chunk.data())) return block_io::write_failed;
       } else {
         acc[s] = crc32_fold(acc[s], chunk.data(), n);
-        if (target.out != nullptr &&
-            !target.out->write_at(target.place + at, chunk.data(), n))
-          return block_io::write_failed;
+        if (run == nullptr) {
+          run = chunk.data();
+          run_at = at;
+        }
       }
       at += static_cast<std::int64_t>(n);
       chunk = chunk.subspan(n);
     }
+    if (!write_run(chunk.data())) return block_io::write_failed;
   }
   if (in.failed()) return unreadable(c, state);
   state.length = std::max(state.length, at);
