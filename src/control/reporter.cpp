@@ -1,6 +1,19 @@
 #include "control/reporter.h"
 
+#include <sstream>
+
 namespace qx {
+
+void reporter::show(int n) const {
+  if (line_ != nullptr) line_->clear();
+  std::ostringstream text;
+  show_message(text, mode_, messages, n);
+  const std::string shown = text.str();
+  console_ << shown;
+  console_.flush();
+  if (line_ != nullptr && !shown.empty())
+    line_->console_left(shown.back() != '\n');
+}
 
 int reporter::close(ending e) {
   const ending_row row = row_of(e);

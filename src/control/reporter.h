@@ -5,6 +5,7 @@
 
 #include "control/ends.h"
 #include "control/messages.h"
+#include "control/progress_line.h"
 
 namespace qx {
 
@@ -15,10 +16,12 @@ struct run_end {
 };
 
 /// The console of a run as every layer sees it: the numbered messages with
-/// the buffers they take their texts from, and the named ends.
+/// the buffers they take their texts from, and the named ends. A progress
+/// line given is taken off the terminal before each message.
 class reporter {
  public:
-  explicit reporter(std::ostream& console) : console_(console) {}
+  explicit reporter(std::ostream& console, progress_line* line = nullptr)
+      : console_(console), line_(line) {}
 
   message_buffers messages;
 
@@ -26,7 +29,7 @@ class reporter {
   /// read.
   void set_mode(print_mode mode) { mode_ = mode; }
 
-  void show(int n) const { show_message(console_, mode_, messages, n); }
+  void show(int n) const;
 
   /// Shows the end's own message, then message 0 with the exit code, and
   /// gives the code, for the entry point's own ends.
@@ -39,6 +42,7 @@ class reporter {
 
  private:
   std::ostream& console_;
+  progress_line* line_;
   print_mode mode_;
 };
 
