@@ -48,26 +48,13 @@ class noting_file final : public forwarding_file {
   reserve_log& log_;
 };
 
-class noting_file_system final : public forwarding_file_system {
+// Every file it hands out notes its reserves in log.
+class noting_file_system final : public wrapping_file_system {
  public:
   noting_file_system(file_system& inner, reserve_log& log)
-      : forwarding_file_system(inner), log_(log) {}
-  std::unique_ptr<file> create(const std::string& path) override {
-    return wrap(forwarding_file_system::create(path));
-  }
-  std::unique_ptr<file> create_new(const std::string& path) override {
-    return wrap(forwarding_file_system::create_new(path));
-  }
-  std::unique_ptr<file> create_transient(const std::string& path) override {
-    return wrap(forwarding_file_system::create_transient(path));
-  }
-
- private:
-  std::unique_ptr<file> wrap(std::unique_ptr<file> f) {
-    if (!f) return f;
-    return std::make_unique<noting_file>(std::move(f), log_);
-  }
-  reserve_log& log_;
+      : wrapping_file_system(inner, [&log](std::unique_ptr<file> f) {
+          return std::make_unique<noting_file>(std::move(f), log);
+        }) {}
 };
 
 struct mix {

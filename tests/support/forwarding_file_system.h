@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -93,6 +94,39 @@ class forwarding_file_system : public file_system {
 
  private:
   file_system& inner_;
+};
+
+/// A file system whose every open file is the one the file system it wraps
+/// gives, wrapped by wrap: the base of test file systems that watch or slow
+/// down what open files do.
+class wrapping_file_system : public forwarding_file_system {
+ public:
+  using wrapper = std::function<std::unique_ptr<file>(std::unique_ptr<file>)>;
+  wrapping_file_system(file_system& inner, wrapper wrap)
+      : forwarding_file_system(inner), wrap_(std::move(wrap)) {}
+
+  std::unique_ptr<file> open_read(const std::string& path) override {
+    return wrapped(forwarding_file_system::open_read(path));
+  }
+  std::unique_ptr<file> open_read_unfollowed(const std::string& path) override {
+    return wrapped(forwarding_file_system::open_read_unfollowed(path));
+  }
+  std::unique_ptr<file> create(const std::string& path) override {
+    return wrapped(forwarding_file_system::create(path));
+  }
+  std::unique_ptr<file> create_new(const std::string& path) override {
+    return wrapped(forwarding_file_system::create_new(path));
+  }
+  std::unique_ptr<file> create_transient(const std::string& path) override {
+    return wrapped(forwarding_file_system::create_transient(path));
+  }
+
+ private:
+  std::unique_ptr<file> wrapped(std::unique_ptr<file> f) {
+    if (!f) return f;
+    return wrap_(std::move(f));
+  }
+  wrapper wrap_;
 };
 
 /// The file system it wraps without unnamed files, as a FAT stick or some
