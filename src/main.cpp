@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,11 @@ int main(int argc, char** argv) {
   std::ios::sync_with_stdio(false);
   bool qx_g = std::getenv("QX_G") != nullptr;
   qx::native_file_system files;
+  const std::optional<qx::progress_terminal> terminal =
+      qx::progress_terminal_here(std::cerr, qx::steady_clock_now);
   int code = qx::run_qx(args, qx_g, files, std::cout, qx::system_clock_now,
-                        qx::split_threads_here(files));
+                        qx::split_threads_here(files), true,
+                        terminal ? &*terminal : nullptr);
   const qx::settings s = qx::read_command_line(args, qx_g).settings;
   if (qx::waits_for_key(qx::look_at_console(), s.has(qx::OPT_SHELL))) {
     // Outside the numbered messages: the window's last words, not the run's.

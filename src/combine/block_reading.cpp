@@ -19,7 +19,7 @@ block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
                         const block_layout& layout,
                         std::span<const std::uint32_t> table,
                         const block_target& target, page_buffer& buffer,
-                        block_state& state) {
+                        block_state& state, progress_line& progress) {
   input_stream in(*c.handle, buffer);
   if (!in.seek(data_offset)) return unreadable(c, state);
   const std::int64_t size = layout.length(block);
@@ -31,6 +31,7 @@ block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
         in.next_block(static_cast<std::size_t>(
             std::min<std::int64_t>(size - at, stream_buffer_size)));
     if (chunk.empty()) break;
+    progress.advance(static_cast<std::int64_t>(chunk.size()));
     // The slices not yet sound go into place, each run of them in one
     // write.
     const std::uint8_t* run = nullptr;
@@ -112,7 +113,7 @@ block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
 
 block_io read_old_block(examined_part& c, std::int64_t data_offset,
                         const block_target& target, page_buffer& buffer,
-                        block_state& state) {
+                        block_state& state, progress_line& progress) {
   input_stream in(*c.handle, buffer);
   if (!in.seek(data_offset)) return unreadable(c, state);
   std::uint16_t crc16 = 0;
@@ -121,6 +122,7 @@ block_io read_old_block(examined_part& c, std::int64_t data_offset,
   for (;;) {
     std::span<const std::uint8_t> chunk = in.next_block(stream_buffer_size);
     if (chunk.empty()) break;
+    progress.advance(static_cast<std::int64_t>(chunk.size()));
     crc16 = crc16_fold(crc16, chunk.data(), chunk.size());
     acc = crc32_fold(acc, chunk.data(), chunk.size());
     if (target.out != nullptr &&

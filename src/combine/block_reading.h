@@ -7,6 +7,7 @@
 
 #include "combine/block_layout.h"
 #include "combine/examined_part.h"
+#include "control/progress_line.h"
 #include "files/file_system.h"
 #include "files/streams.h"
 
@@ -51,19 +52,20 @@ enum class block_io { done, write_failed };
 /// way. Only slices not yet sound are read into place; with the slice
 /// CRCs of the set's table (table, one for each slice) a slice is sound
 /// when its CRC is the table's, without one when the part's own CRC holds.
-/// The part's own CRC is checked when it was read whole.
+/// The part's own CRC is checked when it was read whole. Each buffer read
+/// is counted on progress.
 block_io read_new_block(examined_part& c, std::int64_t data_offset, int block,
                         const block_layout& layout,
                         std::span<const std::uint32_t> table,
                         const block_target& target, page_buffer& buffer,
-                        block_state& state);
+                        block_state& state, progress_line& progress);
 
 /// Reads the data of old-style part c, from data_offset to its end, into
 /// its target, checking it by its CRC-16, and the date and time behind
-/// its name.
+/// its name; each buffer read is counted on progress.
 block_io read_old_block(examined_part& c, std::int64_t data_offset,
                         const block_target& target, page_buffer& buffer,
-                        block_state& state);
+                        block_state& state, progress_line& progress);
 
 /// The finished CRC-32 of a block's sound data, from its slices'.
 std::uint32_t block_crc(const block_state& state, const block_layout& layout,

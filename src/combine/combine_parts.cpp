@@ -249,6 +249,7 @@ class set_combiner {
         states_[part_count()].slice_intact[s] = true;
     const bool at_places = !set_recovery_.empty();
     std::int64_t place = 0;
+    run_.progress.begin(progress_stage::checking, bytes_to_read());
     for (unsigned m = 1; m <= part_count(); ++m) {
       const int block = static_cast<int>(m) - 1;
       if (set_recovery_.empty()) stop_at_a_stranger_in(m);
@@ -265,9 +266,10 @@ class set_combiner {
         const block_io io =
             src.file->new_style()
                 ? read_new_block(*src.file, src.data_offset, block, layout_,
-                                 table, target, part_buffer_, state)
+                                 table, target, part_buffer_, state,
+                                 run_.progress)
                 : read_old_block(*src.file, src.data_offset, target,
-                                 part_buffer_, state);
+                                 part_buffer_, state, run_.progress);
         if (io == block_io::write_failed)
           stop(ending::cannot_write_temporary, temp_.temp_name());
         used_.push_back(src.file);
@@ -277,6 +279,20 @@ class set_combiner {
       if (m == part_count() && !states_[m].new_style && all_whole(m))
         dos_time_ = states_[m].old_time;
     }
+  }
+
+  // The data that reading the blocks goes through: of every block that a
+  // file holds, its length, or an old-style part's bytes behind its header.
+  std::int64_t bytes_to_read() const {
+    std::int64_t bytes = 0;
+    for (unsigned m = 1; m <= part_count(); ++m) {
+      if (blocks_[m].empty()) continue;
+      const block_source& src = blocks_[m].front();
+      bytes += src.file->new_style() ? layout_.length(static_cast<int>(m) - 1)
+                                     : std::max<std::int64_t>(
+                                           0, src.file->size - src.data_offset);
+    }
+    return bytes;
   }
 
   // Starts writing back what the file holds up to end, a step at a time,
@@ -346,7 +362,8 @@ class set_combiner {
                                 table_,
                                 reference_.whole_file_crc,
                                 part_count(),
-                                run_.threads};
+                                run_.threads,
+                                run_.progress};
       const std::vector<recovery_file*> suspects = tally_.suspects;
       tally_ = {};
       tally_.suspects = suspects;

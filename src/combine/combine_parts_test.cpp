@@ -46,7 +46,9 @@ combined combine_in_memory(file_system& fs, std::uint16_t options) {
   std::ostringstream console;
   reporter report(console);
   report.set_mode(print_mode_of(s));
-  run_services run{fs, report, [] { return std::int64_t{952689600}; }, 1};
+  progress_line no_progress;
+  run_services run{fs, report, no_progress,
+                   [] { return std::int64_t{952689600}; }, 1};
   combined out;
   try {
     combine_parts(run, s, {"demo", "demo"});

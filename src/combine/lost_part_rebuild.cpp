@@ -55,12 +55,13 @@ class rebuild_pass {
  public:
   rebuild_pass(file& target, const block_layout& layout,
                const std::vector<slice_repair>& repairs, std::int64_t stripe,
-               std::size_t most_lost)
+               std::size_t most_lost, progress_line& progress)
       : target_(target),
         layout_(layout),
         repairs_(repairs),
         stripe_(stripe),
-        most_lost_(most_lost) {}
+        most_lost_(most_lost),
+        progress_(progress) {}
 
   // Rebuilds the lost slices within the stretch's span; stops early,
   // between stripes, once stop is set.
@@ -117,6 +118,7 @@ class rebuild_pass {
                                   s.pieces, slice_pieces);
         if (s.result != rebuild_result::done) return;
       }
+      progress_.advance(length * layout_.part_count);
       at += length;
     }
   }
@@ -208,6 +210,7 @@ class rebuild_pass {
   const std::vector<slice_repair>& repairs_;
   std::int64_t stripe_;
   std::size_t most_lost_;
+  progress_line& progress_;
 };
 
 }  // namespace
@@ -215,12 +218,15 @@ class rebuild_pass {
 rebuild_result rebuild_lost_slices(
     file& target, const block_layout& layout,
     const std::vector<slice_repair>& repairs, unsigned threads,
-    std::vector<std::vector<std::uint32_t>>& crcs) {
+    progress_line& progress, std::vector<std::vector<std::uint32_t>>& crcs) {
   std::size_t most_lost = 0;
   for (const slice_repair& r : repairs)
     most_lost = std::max(most_lost, r.lost.size());
   const std::int64_t stripe = stripe_for(most_lost, threads);
-  const rebuild_pass pass(target, layout, repairs, stripe, most_lost);
+  const rebuild_pass pass(target, layout, repairs, stripe, most_lost, progress);
+  // The coding's length in every block: about the file's.
+  progress.begin(progress_stage::rebuilding,
+                 layout.coded_size() * layout.part_count);
   std::vector<rebuilt_stretch> stretches;
   for (const stripe_stretch& span :
        stripe_stretches(layout.coded_size(), stripe, threads))

@@ -5,6 +5,7 @@
 
 #include "combine/block_layout.h"
 #include "combine/recovery_set.h"
+#include "control/progress_line.h"
 #include "files/file_system.h"
 
 namespace qx {
@@ -27,9 +28,10 @@ inline constexpr std::int64_t rebuild_buffer_budget = std::int64_t{12} << 20;
 /// stretch of the coding: target and the recovery parts are read and
 /// written by offset from several threads at once. crcs[s][l] gets the
 /// finished CRC-32 of the real bytes of block repairs[s].lost[l] in slice s.
+/// Each stripe counts, on progress, the bytes of every block it spans.
 rebuild_result rebuild_lost_slices(
     file& target, const block_layout& layout,
     const std::vector<slice_repair>& repairs, unsigned threads,
-    std::vector<std::vector<std::uint32_t>>& crcs);
+    progress_line& progress, std::vector<std::vector<std::uint32_t>>& crcs);
 
 }  // namespace qx

@@ -104,8 +104,13 @@ rebuild_outcome rebuild_from(const rebuild_scene& scene,
                              const std::vector<recovery_file*>& recovery,
                              std::vector<block_state>& states,
                              rebuild_tally& tally) {
+  std::int64_t unchecked = 0;
+  for (const recovery_file* r : recovery)
+    if (!r->data_checked) unchecked += scene.layout.coded_size();
+  if (unchecked > 0)
+    scene.progress.begin(progress_stage::checking_recovery, unchecked);
   for (recovery_file* r : recovery)
-    if (!r->data_checked) check_recovery_data(*r, scene.layout);
+    if (!r->data_checked) check_recovery_data(*r, scene.layout, scene.progress);
   bool refuted = false;
   for (const auto& skipped : skip_orders(recovery)) {
     unsigned short_here = 0;
@@ -119,7 +124,7 @@ rebuild_outcome rebuild_from(const rebuild_scene& scene,
     if (scene.target == nullptr) return rebuild_outcome::short_of_parts;
     std::vector<std::vector<std::uint32_t>> crcs;
     switch (rebuild_lost_slices(*scene.target, scene.layout, repairs,
-                                scene.threads, crcs)) {
+                                scene.threads, scene.progress, crcs)) {
       case rebuild_result::read_failed:
         // What cannot be read is listed for fetching again, as a part
         // that cannot be read is.

@@ -10,6 +10,7 @@
 #include "combine/recovery_set.h"
 #include "combine/set_choice.h"
 #include "combine/set_survey.h"
+#include "control/progress_line.h"
 #include "files/file_system.h"
 
 namespace qx {
@@ -26,6 +27,7 @@ struct rebuild_scene {
   std::optional<std::uint32_t> whole_file_crc;
   unsigned part_count = 0;
   unsigned threads = 1;
+  progress_line& progress;  // counts what is checked and rebuilt
 };
 
 enum class rebuild_outcome {

@@ -67,7 +67,8 @@ block_layout layout_of(const recovery_header& r) {
   return layout;
 }
 
-void check_recovery_data(recovery_file& r, const block_layout& layout) {
+void check_recovery_data(recovery_file& r, const block_layout& layout,
+                         progress_line& progress) {
   r.data_checked = true;
   r.slice_intact.assign(layout.slice_count, false);
   page_buffer buffer(stream_buffer_size);
@@ -86,6 +87,7 @@ void check_recovery_data(recovery_file& r, const block_layout& layout) {
         in.next_block(static_cast<std::size_t>(
             std::min<std::int64_t>(size - at, stream_buffer_size)));
     if (block.empty()) break;
+    progress.advance(static_cast<std::int64_t>(block.size()));
     acc = crc32_fold(acc, block.data(), block.size());
     // The slices' own CRCs, where the part carries them.
     while (own_crcs && !block.empty()) {

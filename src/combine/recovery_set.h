@@ -8,6 +8,7 @@
 
 #include "combine/block_layout.h"
 #include "combine/set_directory.h"
+#include "control/progress_line.h"
 #include "files/file_system.h"
 #include "format/part_file.h"
 #include "format/recovery_part.h"
@@ -69,6 +70,7 @@ block_layout layout_of(const recovery_header& r);
 /// Reads the recovery data of an accepted recovery part and tells which
 /// of its slices are sound: by its own slice CRCs where it carries them,
 /// else all or none by its part CRC-32.
-void check_recovery_data(recovery_file& r, const block_layout& layout);
+void check_recovery_data(recovery_file& r, const block_layout& layout,
+                         progress_line& progress);
 
 }  // namespace qx

@@ -11,6 +11,7 @@
 #include "files/names.h"
 #include "files/path_parts.h"
 #include "files/processor_count.h"
+#include "files/terminal_check.h"
 #include "format/part_file.h"
 #include "split/split_file.h"
 #include "split/split_plan.h"
@@ -56,6 +57,19 @@ std::int64_t system_clock_now() {
       .count();
 }
 
+std::int64_t steady_clock_now() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+std::optional<progress_terminal> progress_terminal_here(
+    std::ostream& error, steady_clock_function clock) {
+  if (!is_terminal(standard_stream::error)) return std::nullopt;
+  return progress_terminal{error, std::move(clock),
+                           is_terminal(standard_stream::output)};
+}
+
 unsigned split_threads_here(file_system& files) {
   constexpr unsigned enough = 4;
   unsigned cores = usable_processors();
@@ -67,13 +81,18 @@ unsigned split_threads_here(file_system& files) {
 
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock,
-           unsigned threads, bool threads_by_work) {
-  reporter report(console);
+           unsigned threads, bool threads_by_work,
+           const progress_terminal* terminal) {
+  progress_line progress;
+  reporter report(console, &progress);
   try {
     const command_line line = read_command_line(args, qx_g_defined);
     const settings& s = line.settings;
     // Set before the banner, so -q and -sh already govern it.
-    report.set_mode(print_mode_of(s));
+    const print_mode mode = print_mode_of(s);
+    report.set_mode(mode);
+    if (terminal != nullptr && !mode.quiet && !mode.shell)
+      progress.show_on(*terminal, mode.german);
     report.show(400);
     report.show(402);
     report.show(404);
@@ -92,8 +111,8 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
     const std::string& argument = args[1];
     if (argument.size() > name_text_limit)
       report.end(ending::source_unreadable, argument);
-    run_services services{files, report, std::move(clock), threads,
-                          threads_by_work};
+    run_services services{files,   report,         progress, std::move(clock),
+                          threads, threads_by_work};
     split_job job = resolve_source(files, argument);
     // A name with the extension .b01 in any case is a set to combine.
     if (names_first_part(job.path_parts.ext))

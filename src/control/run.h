@@ -1,9 +1,11 @@
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "control/progress_line.h"
 #include "control/run_services.h"
 #include "files/file_system.h"
 
@@ -16,10 +18,17 @@ namespace qx {
 /// banner and the usage text, or the banner alone, and ends with code 0.
 /// A split writes its parts with up to threads threads, fewer for small
 /// work unless threads_by_work is false; files must then take calls from
-/// several threads at once.
+/// several threads at once. With a terminal, and neither -q nor -sh, a run
+/// that lasts longer than a second shows its progress line there.
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock,
-           unsigned threads = 1, bool threads_by_work = true);
+           unsigned threads = 1, bool threads_by_work = true,
+           const progress_terminal* terminal = nullptr);
+
+/// Where this process can show a progress line: error, when standard error
+/// is a terminal (a console on Windows), timed by clock.
+std::optional<progress_terminal> progress_terminal_here(
+    std::ostream& error, steady_clock_function clock);
 
 /// The threads worth giving a split on this machine: one a core the process
 /// may run on and has the CPU time for (its affinity, its cgroup's quota),
@@ -29,5 +38,8 @@ unsigned split_threads_here(file_system& files);
 
 /// The real clock: seconds since the epoch.
 std::int64_t system_clock_now();
+
+/// The real steady clock: milliseconds since some moment.
+std::int64_t steady_clock_now();
 
 }  // namespace qx

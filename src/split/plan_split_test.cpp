@@ -59,7 +59,9 @@ planned plan_in_memory(memory_file_system& fs, const std::string& name,
   std::ostringstream console;
   reporter report(console);
   report.set_mode(print_mode_of(s));
-  run_services run{fs, report, [] { return std::int64_t{952689600}; }, 1};
+  progress_line no_progress;
+  run_services run{fs, report, no_progress,
+                   [] { return std::int64_t{952689600}; }, 1};
   split_job job = resolve_source(fs, name);
   planned out;
   try {

@@ -82,7 +82,7 @@ std::uint32_t crc32_of(const std::string& bytes) {
 class recovery_pass {
  public:
   recovery_pass(split_job& job, std::vector<recovery_output>& outputs,
-                std::int64_t stripe, bool wrapped)
+                std::int64_t stripe, bool wrapped, progress_line& progress)
       : job_(job),
         plan_(job.plan),
         outputs_(outputs),
@@ -90,6 +90,7 @@ class recovery_pass {
                                  static_cast<std::uint32_t>(plan_.part_count))),
         stripe_(stripe),
         wrapped_(wrapped),
+        progress_(progress),
         factors_(data_blocks() * outputs.size()) {
     // Only the recovery blocks written are made; the coefficients are made
     // ready once for every stripe.
@@ -142,9 +143,11 @@ class recovery_pass {
       const std::int64_t length = std::min(stripe_length, sums.end - at);
       const auto bytes = static_cast<std::size_t>(length);
       for (std::uint8_t* p : stripes) std::memset(p, 0, bytes);
+      std::int64_t read = 0;  // of the source, in this stripe
       for (unsigned i = 0; i < data_blocks(); ++i) {
         const auto real = static_cast<std::size_t>(
             std::clamp<std::int64_t>(block_length(i) - at, 0, length));
+        read += static_cast<std::int64_t>(real);
         const std::int64_t offset = std::int64_t{i} * plan_.split_size + at;
         if (!read_fully(*job_.source, offset, data.data(), real)) {
           sums.failure = {ending::source_unreadable, job_.source_path};
@@ -169,6 +172,7 @@ class recovery_pass {
           return;
         }
       }
+      progress_.advance(read);
     }
   }
 
@@ -267,6 +271,7 @@ class recovery_pass {
   slice_layout layout_;
   std::int64_t stripe_;
   bool wrapped_;
+  progress_line& progress_;
   // Data block i's coefficient in output k's recovery block at
   // i * outputs + k.
   std::vector<gf16_multiplier> factors_;
@@ -458,7 +463,8 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
   // Disjoint stretches of whole stripes, one for each thread.
   const recovery_stripes stripes = recovery_stripes_for(
       outputs.size(), offered_threads(run, job.plan), data_size);
-  recovery_pass pass(job, outputs, stripes.stripe, job.plan.has(OPT_BIN));
+  recovery_pass pass(job, outputs, stripes.stripe, job.plan.has(OPT_BIN),
+                     run.progress);
   const std::vector<stripe_stretch> parts =
       stripe_stretches(data_size, stripes.stripe, stripes.threads);
   std::vector<stretch_sums> stretches(parts.size());
@@ -467,6 +473,9 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
     stretches[t].end = parts[t].end;
     pass.prepare(stretches[t]);
   }
+  // Every stripe reads the source's bytes at its offsets in every block:
+  // the whole source, once.
+  run.progress.begin(progress_stage::recovery_parts, job.plan.file_length);
   run_stretches(stretches.size(),
                 [&](std::size_t t, const std::atomic<bool>& stop) {
                   pass.run_stretch(stretches[t], stop);

@@ -31,6 +31,7 @@ struct split_inputs {
   const settings& s;
   const part_selection& part_wanted;
   file_system& files;
+  progress_line& progress;
 };
 
 }  // namespace
@@ -55,6 +56,26 @@ namespace {
 
 bool part_selected(const split_inputs& in, const split_plan& plan, unsigned j) {
   return !plan.has(OPT_RANGE) || in.part_wanted[j];
+}
+
+// The bytes of the source that part j holds: the last part is shorter.
+std::int64_t part_data_size(const split_plan& plan, unsigned j) {
+  const std::int64_t offset =
+      static_cast<std::int64_t>(j - 1) * plan.split_size;
+  return j == static_cast<unsigned>(plan.part_count) ? plan.file_length - offset
+                                                     : plan.split_size;
+}
+
+// The bytes of the source that writing parts 1 to last reads: those of
+// the parts written, and in the new style those of the parts before, which
+// the whole-file CRC runs through.
+std::int64_t bytes_to_read(const split_inputs& in, const split_plan& plan,
+                           unsigned last) {
+  std::int64_t bytes = 0;
+  for (unsigned j = 1; j <= last; ++j)
+    if (in.s.new_format || part_selected(in, plan, j))
+      bytes += part_data_size(plan, j);
+  return bytes;
 }
 
 // The last part the run writes: the highest selected part that exists, as
@@ -260,6 +281,7 @@ class part_writer {
           sums.crc16 = crc16_fold(sums.crc16, block.data(), block.size());
       }
       size -= static_cast<std::int64_t>(block.size());
+      in_.progress.advance(static_cast<std::int64_t>(block.size()));
     }
   }
 
@@ -317,13 +339,7 @@ class part_writer {
     return plan_.no_split || !new_style_ ? 0 : part_trailer_size;
   }
 
-  std::int64_t data_size(unsigned j) const {
-    const std::int64_t offset =
-        static_cast<std::int64_t>(j - 1) * plan_.split_size;
-    return j == static_cast<unsigned>(plan_.part_count)
-               ? plan_.file_length - offset
-               : plan_.split_size;
-  }
+  std::int64_t data_size(unsigned j) const { return part_data_size(plan_, j); }
 
   output_stream& out() {
     return shared_.upload_by_offset ? *part_out_ : out_.out();
@@ -511,7 +527,7 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
                                          const part_selection& part_wanted,
                                          split_job& job, open_upload* kept) {
   const split_plan& plan = job.plan;
-  const split_inputs in{s, part_wanted, run.files};
+  const split_inputs in{s, part_wanted, run.files, run.progress};
   const unsigned last = last_written_part(in, plan);
   refuse_outputs_that_are_inputs(run.report, in, job, last);
   const std::uint32_t now_dostime =
@@ -537,6 +553,9 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
     // Its room set aside at once, the threads' writes only fill it.
     shared.upload->handle().reserve(shared.upload_length);
   }
+  run.progress.begin(plan.has(OPT_UPLOAD_SINGLE) ? progress_stage::upload_file
+                                                 : progress_stage::splitting,
+                     bytes_to_read(in, plan, last));
   auto work = [&] {
     try {
       part_writer(in, job, shared, now_dostime).run_parts();
