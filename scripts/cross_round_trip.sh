@@ -112,3 +112,57 @@ for build in linux-x86_64 "$@"; do
   done
 done
 echo "cross round trip: linux-x86_64 $* each rebuild both sources, bytes and dates, from the others' parts"
+
+# Names that differ by design on Windows, where names are characters and
+# some are devices: qx.exe cuts a source named beyond ASCII into parts
+# named by its characters, the header carrying the name in code page 850;
+# both qx.exe and build/qx rebuild it from those parts (qx.exe as
+# "müller_b.jpg", build/qx, which keeps a header's bytes, as
+# "m_ller_b.jpg"). A set build/qx cut from aux.c, held on Windows as
+# _aux.b01 ..., qx.exe rebuilds as _aux.c.
+for build in "$@"; do
+  [[ $build == windows ]] || continue
+  dir=$work/names-windows
+  mkdir -p "$dir/cut"
+  cp -p "$work/source/radio.bin" "$dir/cut/Müller Bild.jpg"
+  (cd "$dir/cut" && run_build windows "Müller Bild.jpg" -2 -sh >"$dir/cut.console" 2>&1) || {
+    echo "windows: qx.exe \"Müller Bild.jpg\" -2 failed:" >&2
+    cat "$dir/cut.console" >&2
+    exit 1
+  }
+  for k in 1 2; do
+    [[ -f $dir/cut/müller_b.b0$k ]] || { echo "windows: no part müller_b.b0$k, but: $(ls "$dir/cut")" >&2; exit 1; }
+  done
+  if ! grep -aq $'^M\x81ller B.jpg$' "$dir/cut/müller_b.b01"; then
+    echo "windows: the header of müller_b.b01 does not carry M\\x81ller B.jpg" >&2
+    exit 1
+  fi
+  for receiver in windows linux-x86_64; do
+    mkdir -p "$dir/$receiver"
+    cp -p "$dir/cut/"*.b0? "$dir/$receiver/"
+    (cd "$dir/$receiver" && run_build "$receiver" müller_b.b01 -sh >"$dir/$receiver.console" 2>&1) || {
+      echo "$receiver: qx müller_b.b01 failed:" >&2
+      cat "$dir/$receiver.console" >&2
+      exit 1
+    }
+  done
+  cmp "$work/source/radio.bin" "$dir/windows/müller_b.jpg"
+  cmp "$work/source/radio.bin" "$dir/linux-x86_64/m_ller_b.jpg"
+
+  mkdir -p "$dir/aux"
+  cp -p "$work/source/radio.bin" "$dir/aux/aux.c"
+  (cd "$dir/aux" && "$root/build/qx" aux.c -3 -q && rm aux.c &&
+    for f in aux.b0?; do mv "$f" "_$f"; done)
+  (cd "$dir/aux" && run_build windows aux.b01 -sh >"$dir/aux.console" 2>&1) || {
+    echo "windows: qx.exe aux.b01 failed:" >&2
+    cat "$dir/aux.console" >&2
+    exit 1
+  }
+  cmp "$work/source/radio.bin" "$dir/aux/_aux.c"
+  grep -q '^\[QX\]:109 "_aux.c" 123457' "$dir/aux.console" || {
+    echo "windows: qx.exe aux.b01 did not name _aux.c:" >&2
+    cat "$dir/aux.console" >&2
+    exit 1
+  }
+  echo "cross round trip: windows cuts Müller Bild.jpg as müller_b.b01 ..., which windows and linux-x86_64 rebuild; windows rebuilds aux.c cut by linux-x86_64 as _aux.c"
+done

@@ -208,13 +208,12 @@ class set_combiner {
         !upload.empty() &&
         names_directory(run_.files, same_dir ? parts_dir_ + upload : upload);
     // The header's bytes become a name as the platform reads them (on
-    // Windows, a name of DOS times as code page 850).
-    const name_text text = run_.files.names();
-    target_name_ =
-        target_name_of(run_.files.name_from_header(header_name),
-                       location_.shown_base, upload, upload_is_directory, text);
+    // Windows, a name of DOS times as code page 850, and "aux.c", a device
+    // there, as "_aux.c").
+    target_name_ = target_name_of(run_.files, header_name, location_.shown_base,
+                                  upload, upload_is_directory);
     target_path_ = target_name_;
-    temp_preferred_ = temporary_name_of(target_name_, text);
+    temp_preferred_ = temporary_name_of(target_name_, run_.files.names());
     if (same_dir) {
       target_path_ = parts_dir_ + target_path_;
       temp_preferred_ = parts_dir_ + temp_preferred_;

@@ -14,24 +14,23 @@
 #include "control/reporter.h"
 #include "control/run_services.h"
 #include "control/settings.h"
-#include "files/code_page_850.h"
 #include "support/fixed_timezone.h"
-#include "support/forwarding_file_system.h"
 #include "support/memory_file_system.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
+#include "support/windows_names.h"
 
 namespace qx {
 namespace {
 
 using testing::fixed_timezone;
-using testing::forwarding_file_system;
 using testing::memory_file_system;
 using testing::patterned;
 using testing::reference_crc32;
 using testing::reference_header_text;
 using testing::reference_new_part;
 using testing::reference_set;
+using testing::windows_names;
 using files_map = std::map<std::string, std::string>;
 
 struct combined {
@@ -184,17 +183,6 @@ TEST(CombineParts, RebuildsOrListsWhatToFetchAgain) {
   }
 }
 
-// Names as Windows has them: UTF-8 text, a header's name of DOS times read
-// as code page 850.
-class code_page_850_names final : public forwarding_file_system {
- public:
-  using forwarding_file_system::forwarding_file_system;
-  std::string name_from_header(std::string_view bytes) const override {
-    return utf8_or_cp850(bytes);
-  }
-  name_text names() const override { return name_text::utf8; }
-};
-
 TEST(CombineParts, HeaderNameBecomesANameAsThePlatformReadsIt) {
   const std::string source = patterned(12000, 7);
   // The header's name is folded to lower case (it holds none) and reduced
@@ -232,7 +220,7 @@ TEST(CombineParts, HeaderNameBecomesANameAsThePlatformReadsIt) {
       const std::string rebuilt = c.rebuilt;
       for (bool complete : {true, false}) {
         memory_file_system memory;
-        code_page_850_names windows(memory);
+        windows_names windows(memory);
         file_system& fs = c.code_page_850 ? static_cast<file_system&>(windows)
                                           : static_cast<file_system&>(memory);
         memory.put("demo.b01", part(1));

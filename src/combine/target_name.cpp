@@ -34,14 +34,16 @@ std::string reduced_utf8(const std::string& path) {
 
 }  // namespace
 
-std::string target_name_of(const std::string& header_name,
+std::string target_name_of(const file_system& files,
+                           const std::string& header_name,
                            const std::string& parts_base_name,
                            const std::string& upload_name,
-                           bool upload_is_directory, name_text text) {
-  auto reduce = text == name_text::utf8 ? reduced_utf8 : reduced;
-  std::string target = reduce(header_name);
+                           bool upload_is_directory) {
+  auto reduce = files.names() == name_text::utf8 ? reduced_utf8 : reduced;
+  std::string target = reduce(files.name_from_header(header_name));
   if (target.empty()) target = reduce(parts_base_name);
   if (target.empty()) target = "_";
+  target = files.holdable_name(target);
   if (upload_name.empty()) return target;
   if (upload_is_directory) return in_directory(upload_name, target);
   return upload_name;

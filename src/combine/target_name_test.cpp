@@ -2,10 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include "support/memory_file_system.h"
 #include "support/separators.h"
+#include "support/windows_names.h"
 
 namespace qx {
 namespace {
+
+using testing::memory_file_system;
+using testing::windows_names;
+
+// The file systems of both kinds of names: bytes, as on Linux, and the
+// UTF-8 text of Windows, with its code page 850 and its device names.
+struct platforms {
+  memory_file_system bytes;
+  windows_names windows{bytes};
+  const file_system& of(name_text text) const {
+    if (text == name_text::utf8) return windows;
+    return bytes;
+  }
+};
 
 TEST(TargetName, ReducedNamePlacedByUploadName) {
   struct {
@@ -27,8 +43,9 @@ TEST(TargetName, ReducedNamePlacedByUploadName) {
       {"demo.txt", "../files", true, "../files/demo.txt"},
       {"demo.txt", "renamed.dat", false, "renamed.dat"},
   };
+  const platforms fs;
   for (const auto& c : cases)
-    EXPECT_EQ(c.target, target_name_of(c.header_name, "dir/parts",
+    EXPECT_EQ(c.target, target_name_of(fs.bytes, c.header_name, "dir/parts",
                                        c.upload_name, c.upload_is_directory))
         << c.header_name << " " << c.upload_name;
 }
@@ -61,10 +78,45 @@ TEST(TargetName, Utf8NamesAreReducedByCharacters) {
       {"   demo.txt", name_text::utf8, "demo.txt"},
       {"", name_text::utf8, "parts"},
   };
+  const platforms fs;
   for (const auto& c : cases)
-    EXPECT_EQ(c.target,
-              target_name_of(c.header_name, "dir/parts", "", false, c.text))
+    EXPECT_EQ(c.target, target_name_of(fs.of(c.text), c.header_name,
+                                       "dir/parts", "", false))
         << c.header_name;
+}
+
+TEST(TargetName, DeviceNamesOfWindowsGetAnUnderscoreThere) {
+  // What the 8.3 form leaves is looked at, in the upload folder too; the
+  // parts' base name "_aux" is one Windows can hold already.
+  struct {
+    const char* header_name;
+    const char* upload_name;
+    const char* on_windows;
+    const char* elsewhere;
+  } cases[] = {
+      {"aux.c", "", "_aux.c", "aux.c"},
+      {"CON.TXT", "", "_con.txt", "con.txt"},
+      {"Nul", "", "_nul", "nul"},
+      {"C:\\LPT9.LOG", "", "_lpt9.log", "lpt9.log"},
+      {"com\xC2\xB9.txt", "", "_com\xC2\xB9.txt", "com__.txt"},
+      {"aux.c", "out/", "out/_aux.c", "out/aux.c"},
+      {"", "", "_aux", "_aux"},
+      // Cleaned, these are no device names.
+      {"aux .c", "", "aux_.c", "aux_.c"},
+      {"con.tar.gz", "", "con_tar.gz", "con_tar.gz"},
+      {"auxi.c", "", "auxi.c", "auxi.c"},
+      {"com10.log", "", "com10.log", "com10.log"},
+  };
+  const platforms fs;
+  for (const auto& c : cases) {
+    const bool in_dir = *c.upload_name != '\0';
+    EXPECT_EQ(c.on_windows, target_name_of(fs.windows, c.header_name, "_aux",
+                                           c.upload_name, in_dir))
+        << c.header_name;
+    EXPECT_EQ(c.elsewhere, target_name_of(fs.bytes, c.header_name, "_aux",
+                                          c.upload_name, in_dir))
+        << c.header_name;
+  }
 }
 
 TEST(TargetName, TemporaryNames) {

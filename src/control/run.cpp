@@ -37,12 +37,14 @@ bool names_first_part(const std::string& ext) {
 }
 
 // The first part's path without its extension, as shown and as opened: the
-// directory as given, the name as the directory stores it.
-part_set_location part_set_of(const split_job& job) {
+// directory as given, the name as the directory stores it. A name that no
+// file here can have is looked for as one can have it: parts "aux.b01" ...
+// are held on Windows as "_aux.b01" ...
+part_set_location part_set_of(const file_system& files, const split_job& job) {
   path_parts shown = split_path_uncut(job.source_path);
   path_parts opened = split_path_uncut(job.open_path);
-  return {shown.drive + shown.dir + shown.name,
-          opened.drive + opened.dir + shown.name};
+  const std::string name = files.holdable_name(shown.name);
+  return {shown.drive + shown.dir + name, opened.drive + opened.dir + name};
 }
 
 bool asks_for_usage(const std::string& word) {
@@ -116,7 +118,7 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
     split_job job = resolve_source(files, argument);
     // A name with the extension .b01 in any case is a set to combine.
     if (names_first_part(job.path_parts.ext))
-      combine_parts(services, s, part_set_of(job));
+      combine_parts(services, s, part_set_of(files, job));
     split_file(services, s, line.part_wanted, line.recovery_wanted, job,
                line.split_param);
     return report.close(ending::split_done);

@@ -73,4 +73,25 @@ std::string utf8_or_cp850(std::string_view bytes) {
   return text;
 }
 
+std::optional<unsigned char> cp850_byte(char32_t code) {
+  if (code < 0x80) return static_cast<unsigned char>(code);
+  for (std::size_t i = 0; i < upper_half.size(); ++i)
+    if (upper_half[i] == code) return static_cast<unsigned char>(0x80 + i);
+  return std::nullopt;
+}
+
+std::string cp850_or_utf8(std::string_view name) {
+  std::string bytes;
+  for (std::string_view rest = name; !rest.empty();) {
+    const utf8_char c = front_utf8_char(rest);
+    const std::optional<unsigned char> b =
+        c.well_formed ? cp850_byte(c.code) : std::nullopt;
+    if (!b) return std::string(name);
+    bytes += static_cast<char>(*b);
+    rest.remove_prefix(c.length);
+  }
+  if (utf8_or_cp850(bytes) != name) return std::string(name);
+  return bytes;
+}
+
 }  // namespace qx

@@ -104,6 +104,75 @@ TEST(CodePage850, LowerHalfIsAscii) {
     EXPECT_EQ(char32_t{b}, cp850_char(static_cast<unsigned char>(b))) << b;
 }
 
+TEST(CodePage850, NamesGoIntoHeadersInCodePage850WhereDosCanReadThem) {
+  struct {
+    const char* what;
+    const char* name;
+    const char* bytes;
+  } cases[] = {
+      {"ASCII", "bild.jpg", "bild.jpg"},
+      {"empty", "", ""},
+      // ü 0x81, ö 0x94, ß 0xE1, Ä 0x8E, é 0x82: as cases above read them.
+      {"German", "M\xC3\xBCller B.jpg", "M\x81ller B.jpg"},
+      {"German letters",
+       "Gr\xC3\xB6\xC3\x9F"
+       "e.doc",
+       "Gr\x94\xE1"
+       "e.doc"},
+      {"capital", "\xC3\x84rger",
+       "\x8E"
+       "rger"},
+      {"box and sign", "\xE2\x96\x91\xC2\xA0", "\xB0\xFF"},
+      // Characters code page 850 lacks: the name stays UTF-8. Euro sign
+      // U+20AC, Greek Omega U+03A9, Japanese U+65E5.
+      {"euro", "5\xE2\x82\xAC.txt", "5\xE2\x82\xAC.txt"},
+      {"Greek", "\xCE\xA9mega", "\xCE\xA9mega"},
+      {"Japanese", "\xE6\x97\xA5.txt", "\xE6\x97\xA5.txt"},
+      {"one lacking is enough", "\xC3\xBC\xE2\x82\xAC", "\xC3\xBC\xE2\x82\xAC"},
+      // ß ü é are E1 81 82 in code page 850, a well-formed UTF-8 sequence
+      // (U+1042) that would be read as such: the name stays UTF-8.
+      {"850 bytes that are UTF-8", "\xC3\x9F\xC3\xBC\xC3\xA9",
+       "\xC3\x9F\xC3\xBC\xC3\xA9"},
+      // Not UTF-8 at all: kept as it is.
+      {"not UTF-8", "M\x81ller", "M\x81ller"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.bytes, cp850_or_utf8(c.name)) << c.what;
+}
+
+// Whatever a header is given for a name, utf8_or_cp850 reads it back as
+// that name: every pair of characters of the upper half behind "a".
+TEST(CodePage850, WhatAHeaderCarriesReadsBackAsTheName) {
+  int in_850 = 0;
+  for (unsigned x = 0x80; x <= 0xFF; ++x) {
+    for (unsigned y = 0x80; y <= 0xFF; ++y) {
+      std::string name = "a";
+      append_utf8(name, cp850_char(static_cast<unsigned char>(x)));
+      append_utf8(name, cp850_char(static_cast<unsigned char>(y)));
+      const std::string bytes = cp850_or_utf8(name);
+      ASSERT_EQ(name, utf8_or_cp850(bytes)) << std::hex << x << " " << y;
+      if (bytes.size() == 3) {
+        EXPECT_EQ(
+            std::string({'a', static_cast<char>(x), static_cast<char>(y)}),
+            bytes);
+        ++in_850;
+      }
+    }
+  }
+  // Only a two-byte lead C2..DF before a continuation byte 80..BF reads as
+  // UTF-8, 30 x 64 pairs; the leads E0..F4 lack the rest of their sequence.
+  EXPECT_EQ(128 * 128 - 30 * 64, in_850);
+}
+
+TEST(CodePage850, EveryByteOfTheUpperHalfIsFoundAgain) {
+  for (unsigned b = 0; b <= 0xFF; ++b)
+    EXPECT_EQ(std::optional<unsigned char>(static_cast<unsigned char>(b)),
+              cp850_byte(cp850_char(static_cast<unsigned char>(b))))
+        << b;
+  EXPECT_EQ(std::nullopt, cp850_byte(0x20AC));
+  EXPECT_EQ(std::nullopt, cp850_byte(0x00C0 - 0x40));  // U+0080, a control
+}
+
 // The upper half against the C library's own table of the code page.
 TEST(CodePage850, UpperHalfAgreesWithIconv) {
 #if defined(_WIN32)

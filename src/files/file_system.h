@@ -147,8 +147,18 @@ class file_system {
   virtual std::string name_from_header(std::string_view bytes) const {
     return std::string(bytes);
   }
+  /// The bytes a part header carries for a name formed here, which
+  /// name_from_header reads back as that name; by default the name's bytes.
+  virtual std::string name_for_header(std::string_view name) const {
+    return std::string(name);
+  }
   /// What the names of this file system are; by default bytes.
   virtual name_text names() const { return name_text::bytes; }
+  /// A file name (without its directory) as a file here can have it; by
+  /// default the name itself.
+  virtual std::string holdable_name(std::string_view name) const {
+    return std::string(name);
+  }
 };
 
 }  // namespace qx

@@ -68,6 +68,14 @@ void make_83_name_utf8(std::string& name, std::string& ext) {
   ext = clean_utf8_component(dotless, 3);
 }
 
+void make_83_name(std::string& name, std::string& ext, name_text text) {
+  if (text == name_text::utf8) {
+    make_83_name_utf8(name, ext);
+  } else {
+    make_83_name(name, ext);
+  }
+}
+
 void fold_83_case(std::string& path) {
   if (std::any_of(path.begin(), path.end(), is_lower)) return;
   std::transform(path.begin(), path.end(), path.begin(), ascii_lower);

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "files/file_system.h"
+
 namespace qx {
 
 /// The longest text a name buffer holds, its NUL not counted: names and the
@@ -25,6 +27,9 @@ void make_83_name(std::string& name, std::string& ext);
 /// (U+00C0..U+00DE but U+00D7) are lower-cased and every other character is
 /// kept. The cuts to 8 and 3 count characters, so that none is cut in two.
 void make_83_name_utf8(std::string& name, std::string& ext);
+
+/// make_83_name, or make_83_name_utf8 where names are UTF-8 text.
+void make_83_name(std::string& name, std::string& ext, name_text text);
 
 /// Lower-cases a path that holds no lower-case letter at all.
 void fold_83_case(std::string& path);

@@ -1,5 +1,7 @@
 #include "files/path_parts.h"
 
+#include "files/utf8.h"
+
 namespace qx {
 namespace {
 
@@ -7,7 +9,14 @@ constexpr std::size_t no_cut = std::string_view::npos;
 
 struct cuts {
   std::size_t path, dir, name, ext;
+  name_text text = name_text::bytes;  // what the name and ext cuts count
 };
+
+std::string_view cut_to(std::string_view text, std::size_t count,
+                        name_text counted) {
+  if (counted == name_text::utf8) return utf8_prefix(text, count);
+  return text.substr(0, count);
+}
 
 path_parts split(std::string_view path, const cuts& cut) {
   path_parts parts;
@@ -33,8 +42,8 @@ path_parts split(std::string_view path, const cuts& cut) {
       dot == std::string_view::npos ? std::string_view() : last.substr(dot);
 
   parts.dir = dir.substr(0, cut.dir);
-  parts.name = name.substr(0, cut.name);
-  parts.ext = ext.substr(0, cut.ext);
+  parts.name = cut_to(name, cut.name, cut.text);
+  parts.ext = cut_to(ext, cut.ext, cut.text);
   return parts;
 }
 
@@ -48,8 +57,8 @@ path_parts split_path(std::string_view path) {
   return split(path, {80, 65, 8, 4});
 }
 
-path_parts split_path_long(std::string_view path) {
-  return split(path, {no_cut, no_cut, 8, 4});
+path_parts split_path_long(std::string_view path, name_text text) {
+  return split(path, {no_cut, no_cut, 8, 4, text});
 }
 
 path_parts split_path_uncut(std::string_view path) {

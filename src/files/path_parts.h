@@ -26,8 +26,10 @@ path_parts split_path(std::string_view path);
 
 /// The same split with the name and extension cuts but without the 80- and
 /// 65-character limits, which only DOS paths ever met: for a path of any
-/// depth from whose name the program forms names.
-path_parts split_path_long(std::string_view path);
+/// depth from whose name the program forms names. In UTF-8 text the cuts
+/// count characters, so that none is cut in two.
+path_parts split_path_long(std::string_view path,
+                           name_text text = name_text::bytes);
 
 /// The same split with no cut at all (leading spaces are still skipped):
 /// for paths that are opened.

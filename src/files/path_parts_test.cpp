@@ -81,6 +81,18 @@ TEST(SplitPath, LongSplitCutsOnlyNameAndExtension) {
                split_path_long("c:\\DOCS\\README.TXT"), "short");
 }
 
+TEST(SplitPath, LongSplitOfUtf8TextCutsCharacters) {
+  // "Müller Bild.jpg": 8 bytes end after the blank, 8 characters after the
+  // B; the extension's 4 bytes of ".jpé" end inside the é.
+  const std::string name = "M\xC3\xBCller Bild.jp\xC3\xA9g";
+  expect_parts({"", "", "M\xC3\xBCller ", ".jp\xC3"}, split_path_long(name),
+               "bytes");
+  expect_parts({"", "", "M\xC3\xBCller B", ".jp\xC3\xA9"},
+               split_path_long(name, name_text::utf8), "characters");
+  expect_parts({"", "d\xC3\xA4/", "demo", ".txt"},
+               split_path_long("d\xC3\xA4/demo.txt", name_text::utf8), "ASCII");
+}
+
 TEST(InDirectory, JoinsWithOneSeparator) {
   struct {
     const char* dir;

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "files/code_page_850.h"
+#include "files/device_names.h"
 #include "files/win32_text.h"
 
 namespace qx {
@@ -484,6 +485,14 @@ std::optional<std::vector<directory_entry>> win32_file_system::list_directory(
 
 std::string win32_file_system::name_from_header(std::string_view bytes) const {
   return utf8_or_cp850(bytes);
+}
+
+std::string win32_file_system::name_for_header(std::string_view name) const {
+  return cp850_or_utf8(name);
+}
+
+std::string win32_file_system::holdable_name(std::string_view name) const {
+  return outside_device_names(name);
 }
 
 }  // namespace qx

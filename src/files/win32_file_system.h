@@ -33,8 +33,13 @@ class win32_file_system final : public file_system {
   /// A header's name that is not UTF-8 was written by DOS, in code page
   /// 850: so old German part sets come back with their umlauts.
   std::string name_from_header(std::string_view bytes) const override;
+  /// A name goes into a header in code page 850 where DOS can read it so,
+  /// else as UTF-8 (cp850_or_utf8).
+  std::string name_for_header(std::string_view name) const override;
   /// Names here are UTF-8 text, reduced to 8.3 form by characters.
   name_text names() const override { return name_text::utf8; }
+  /// A name that Windows takes for a device gets "_" before it: "_aux.c".
+  std::string holdable_name(std::string_view name) const override;
 };
 
 }  // namespace qx

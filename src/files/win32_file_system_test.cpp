@@ -422,5 +422,61 @@ TEST(Win32Program, AnUmlautNameOnTheCommandLine) {
   EXPECT_EQ(name, files[0]);
 }
 
+// The names of Windows: UTF-8 text, written to a header in code page 850
+// where DOS can read it, and "_" before a name that is a device here.
+TEST(Win32FileSystem, NamesOfWindows) {
+  const win32_file_system files;
+  EXPECT_EQ(name_text::utf8, files.names());
+  EXPECT_EQ("M\x81ller", files.name_for_header("M\xC3\xBCller"));
+  EXPECT_EQ("M\xC3\xBCller", files.name_from_header("M\x81ller"));
+  EXPECT_EQ("5\xE2\x82\xAC", files.name_for_header("5\xE2\x82\xAC"));  // 5€
+  EXPECT_EQ("_aux.c", files.holdable_name("aux.c"));
+  EXPECT_EQ("_COM1", files.holdable_name("COM1"));
+  EXPECT_EQ("bild.jpg", files.holdable_name("bild.jpg"));
+}
+
+// The real program cuts a source named beyond ASCII into parts named by
+// its characters, UTF-16 on disk, whose header carries the name in code
+// page 850 (ü is 0x81), cut to 8 characters and an extension of 4.
+TEST(Win32Program, AnUmlautNameGoesIntoPartsByCharacters) {
+  scratch_dir scratch;
+  write_file("M\xC3\xBCller Bild.jpg", std::string(30000, 'm'));
+  run_result r = run_binary({"M\xC3\xBCller Bild.jpg", "-2", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  const std::string base = "m\xC3\xBCller_b";  // müller_b
+  EXPECT_EQ((names{"M\xC3\xBCller Bild.jpg", base + ".b01", base + ".b02"}),
+            list_files());
+  HANDLE f = CreateFileW(L"m\u00FCller_b.b02", GENERIC_READ, FILE_SHARE_READ,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_NE(INVALID_HANDLE_VALUE, f);
+  if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  const std::string part = read_file(base + ".b01");
+  EXPECT_EQ(">QX<\n01\n02\n15000\n30000\nM\x81ller B.jpg\n",
+            part.substr(0, part.find(".jpg\n") + 5));
+}
+
+// A set cut elsewhere from aux.c, a device on Windows: its parts are held
+// as _aux.b01 ..., and the real program, given either name, rebuilds the
+// file as _aux.c and names it so.
+TEST(Win32Program, ADeviceNameIsRebuiltWithAnUnderscore) {
+  fixed_timezone tz{"UTC0"};
+  scratch_dir scratch;
+  const reference_set set{std::string(30000, 'x'), 10000, "aux.c",
+                          "19990102030406"};
+  for (const char* typed : {"aux.b01", "_aux.b01"}) {
+    for (int k = 1; k <= 3; ++k)
+      write_file("_aux.b0" + std::to_string(k), set.new_style(k));
+    run_result r = run_binary({typed, "-sh"});
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_NE(
+        std::string::npos,
+        r.output.find("[QX]:107 \"_aux.b01\"\n[QX]:109 \"_aux.c\" 30000\n"))
+        << r.output;
+    EXPECT_EQ((names{"_aux.c"}), list_files());
+    EXPECT_EQ(set.source, read_file("_aux.c"));
+    std::filesystem::remove("_aux.c");
+  }
+}
+
 }  // namespace
 }  // namespace qx

@@ -149,7 +149,7 @@ split_job resolve_source(file_system& files, const std::string& argument) {
     job.open_path = job.source_path;
   }
   fold_83_case(job.source_path);
-  job.path_parts = split_path_long(job.source_path);
+  job.path_parts = split_path_long(job.source_path, files.names());
   return job;
 }
 
@@ -180,9 +180,13 @@ void plan_split(run_services& run, const settings& s,
 
   if (!s.send_cmd_file.empty()) read_send_template(run, s, job);
 
+  // The header carries the name as the platform writes it for others (on
+  // Windows in code page 850 where DOS can read it); the parts are named in
+  // 8.3 form, as a file here can be named.
   path_parts& parts = job.path_parts;
-  job.header_name = parts.name + parts.ext;
-  make_83_name(parts.name, parts.ext);
+  job.header_name = run.files.name_for_header(parts.name + parts.ext);
+  make_83_name(parts.name, parts.ext, run.files.names());
+  parts.name = run.files.holdable_name(parts.name);
   job.upload_is_directory = names_directory(run.files, s.upload_name);
 
   std::int64_t length = job.source->size();
