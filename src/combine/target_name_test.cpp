@@ -34,13 +34,14 @@ TEST(TargetName, ReducedNamePlacedByUploadName) {
       {"C:\\DOCS\\Report-2024.tar.gz", "", false, "report-2.gz"},
       {"../../etc/passwd", "", false, "passwd"},
       {"..", "", false, "parts"},
-      {"demo.txt", "out/", true, "out/demo.txt"},
+      {"demo.txt", "out/", true, "out" QX_SEPARATOR "demo.txt"},
       // A trailing "\" is written "/" where it is no separator.
       {"demo.txt", "c:\\up\\", true, "c:\\up" QX_AFTER_BACKSLASH "demo.txt"},
       {"demo.txt", "out\\", true, "out" QX_AFTER_BACKSLASH "demo.txt"},
       // A directory that is there needs no separator.
-      {"demo.txt", "out", true, "out/demo.txt"},
-      {"demo.txt", "../files", true, "../files/demo.txt"},
+      {"demo.txt", "out", true, "out" QX_SEPARATOR "demo.txt"},
+      {"demo.txt", "../files", true,
+       ".." QX_SEPARATOR "files" QX_SEPARATOR "demo.txt"},
       {"demo.txt", "renamed.dat", false, "renamed.dat"},
   };
   const platforms fs;
@@ -99,7 +100,8 @@ TEST(TargetName, DeviceNamesOfWindowsGetAnUnderscoreThere) {
       {"Nul", "", "_nul", "nul"},
       {"C:\\LPT9.LOG", "", "_lpt9.log", "lpt9.log"},
       {"com\xC2\xB9.txt", "", "_com\xC2\xB9.txt", "com__.txt"},
-      {"aux.c", "out/", "out/_aux.c", "out/aux.c"},
+      {"aux.c", "out/", "out" QX_SEPARATOR "_aux.c",
+       "out" QX_SEPARATOR "aux.c"},
       {"", "", "_aux", "_aux"},
       // Cleaned, these are no device names.
       {"aux .c", "", "aux_.c", "aux_.c"},

@@ -73,15 +73,18 @@ bool names_directory(file_system& files, const std::string& name) {
 
 std::string in_directory(std::string_view dir, std::string_view name) {
   std::string path(dir);
-#if !defined(_WIN32)
-  if (!path.empty() && path.back() == '\\') path.back() = '/';
-#endif
 #if defined(_WIN32)
+  // One kind of separator in every name formed: Windows' own.
+  for (char& c : path)
+    if (c == '/') c = '\\';
   // A drive alone ("D:") names the folder that drive is in; a name joins
   // it without a separator, which would make it the drive's root.
   if (path.size() == 2 && path[1] == ':') return path += name;
-#endif
+  if (!path.empty() && !ends_in_separator(path)) path += '\\';
+#else
+  if (!path.empty() && path.back() == '\\') path.back() = '/';
   if (!path.empty() && !ends_in_separator(path)) path += '/';
+#endif
   path += name;
   return path;
 }

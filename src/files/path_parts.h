@@ -42,8 +42,10 @@ path_parts split_path_uncut(std::string_view path);
 bool names_directory(file_system& files, const std::string& name);
 
 /// The path of name inside the directory dir, with one separator between
-/// them. Where the system does not take "\" for a separator, a trailing
-/// "\" is written as "/", so that "out\" means the directory out there too.
+/// them. On Windows every separator of the result is "\" ("C:\out" and
+/// "C:/out" give "C:\out\name"); where the system does not take "\" for a
+/// separator, a trailing "\" is written as "/", so that "out\" means the
+/// directory out there too.
 std::string in_directory(std::string_view dir, std::string_view name);
 
 }  // namespace qx

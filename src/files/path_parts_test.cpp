@@ -99,13 +99,14 @@ TEST(InDirectory, JoinsWithOneSeparator) {
     const char* name;
     const char* path;
   } cases[] = {
-      {"out/", "demo.upl", "out/demo.upl"},
-      {"out", "demo.upl", "out/demo.upl"},
-      {"../files", "data.bin", "../files/data.bin"},
+      {"out/", "demo.upl", "out" QX_SEPARATOR "demo.upl"},
+      {"out", "demo.upl", "out" QX_SEPARATOR "demo.upl"},
+      {"../files", "data.bin",
+       ".." QX_SEPARATOR "files" QX_SEPARATOR "data.bin"},
       // A trailing "\" is written "/" where it is no separator.
       {"out\\", "demo.u01", "out" QX_AFTER_BACKSLASH "demo.u01"},
       {"c:\\up\\", "demo.upl", "c:\\up" QX_AFTER_BACKSLASH "demo.upl"},
-      {"/", "demo.upl", "/demo.upl"},
+      {"/", "demo.upl", QX_SEPARATOR "demo.upl"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(c.path, in_directory(c.dir, c.name)) << c.dir;

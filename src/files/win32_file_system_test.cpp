@@ -345,7 +345,8 @@ TEST(Win32Paths, JoinedBehindADriveAndItsFolders) {
   EXPECT_EQ("D:demo.upl", in_directory("D:", "demo.upl"));
   EXPECT_EQ("D:\\demo.upl", in_directory("D:\\", "demo.upl"));
   EXPECT_EQ("D:\\out\\demo.upl", in_directory("D:\\out\\", "demo.upl"));
-  EXPECT_EQ("D:/out/demo.upl", in_directory("D:/out", "demo.upl"));
+  EXPECT_EQ("D:\\out\\demo.upl", in_directory("D:/out", "demo.upl"));
+  EXPECT_EQ("D:\\out\\demo.upl", in_directory("D:\\out", "demo.upl"));
   path_parts parts = split_path_uncut("D:\\out/sub\\Demo.Text");
   EXPECT_EQ("D:", parts.drive);
   EXPECT_EQ("\\out/sub\\", parts.dir);

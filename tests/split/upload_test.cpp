@@ -15,6 +15,7 @@
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
+#include "support/separators.h"
 
 namespace qx::testing {
 namespace {
@@ -136,7 +137,8 @@ TEST_F(Upload, UploadNamesAndMessages) {
       {{"-u", "box.txt"}, {"box.txt"}, "\nUpload-Datei \"box.txt\" erzeugt.\n"},
       {{"-u", "up/"},
        {"up/demo.upl"},
-       "\nUpload-Datei \"up/demo.upl\" erzeugt.\n"},
+       // On Windows with Windows' own separator throughout.
+       "\nUpload-Datei \"up" QX_SEPARATOR "demo.upl\" erzeugt.\n"},
       {{"-u"}, {"demo.upl"}, "\nUpload-Datei \"demo.upl\" erzeugt.\n"},
       {{"-u2"}, {"demo.u01", "demo.u02", "demo.u03"}, ""},
       {{"-u2", "up/"}, {"up/demo.u01", "up/demo.u02", "up/demo.u03"}, ""},
