@@ -63,11 +63,15 @@ file(GLOB_RECURSE qx_threaded_test_sources CONFIGURE_DEPENDS
 file(GLOB qx_test_support_sources CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/tests/support/*.cpp)
 list(FILTER qx_test_support_sources EXCLUDE REGEX "_test\\.cpp$")
+# A program of its own, for Windows: what a program run in a console later
+# finds of it (its code page, its screen).
+set(qx_console_probe ${PROJECT_SOURCE_DIR}/tests/support/console_probe.cpp)
+list(REMOVE_ITEM qx_test_support_sources ${qx_console_probe})
 file(GLOB_RECURSE qx_test_sources CONFIGURE_DEPENDS
      ${PROJECT_SOURCE_DIR}/src/*_test.cpp
      ${PROJECT_SOURCE_DIR}/tests/*.cpp)
 list(REMOVE_ITEM qx_test_sources ${qx_threaded_test_sources}
-     ${qx_test_support_sources})
+     ${qx_test_support_sources} ${qx_console_probe})
 # The tests of one platform's file services run on that platform only.
 list(FILTER qx_test_sources EXCLUDE REGEX "${qx_other_platform_sources}")
 list(FILTER qx_threaded_test_sources EXCLUDE REGEX
@@ -100,12 +104,30 @@ target_compile_definitions(
   qx_test_support PUBLIC QX_BINARY="$<TARGET_FILE:qx>"
                          QX_BINARY_RUNNER="${qx_binary_runner}")
 
+# On Windows the tests run batch files with cmd as a user does, "qx" and
+# console_probe found on PATH in the folder of the test programs, beside
+# which the batch files are copied (tests/cmd/*.bat), with the CRLF line
+# ends cmd reads.
+if(WIN32)
+  add_executable(console_probe ${qx_console_probe})
+  file(GLOB qx_batch_files CONFIGURE_DEPENDS
+       ${PROJECT_SOURCE_DIR}/tests/cmd/*.bat)
+  foreach(batch ${qx_batch_files})
+    get_filename_component(batch_name ${batch} NAME)
+    configure_file(${batch} ${CMAKE_BINARY_DIR}/cmd/${batch_name} @ONLY
+                   NEWLINE_STYLE CRLF)
+  endforeach()
+endif()
+
 include(GoogleTest)
 function(qx_test_program name threaded)
   add_executable(${name} ${ARGN} ${qx_run_capture})
   target_link_libraries(${name} PRIVATE qx_test_support GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE QX_THREADED_TESTS=${threaded})
   add_dependencies(${name} qx)
+  if(WIN32)
+    add_dependencies(${name} console_probe)
+  endif()
 endfunction()
 
 qx_test_program(qx_tests 0 ${qx_test_sources})

@@ -9,6 +9,7 @@
 #endif
 
 #include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -54,16 +55,28 @@ namespace {
 #if defined(_WIN32)
 // What a Windows program needs of the environment besides: its system
 // folder, the folder for temporary files; under wine the prefix, without
-// which the child would be started in the user's own ~/.wine.
+// which the child would be started in the user's own ~/.wine. PATH comes
+// first when given.
+std::vector<std::string> child_environment(
+    const std::map<std::string, std::string>& env,
+    const std::string& path_first = "") {
+  std::vector<std::string> vars;
+  for (const char* keep :
+       {"PATH", "PATHEXT", "COMSPEC", "HOME", "TZ", "SystemRoot", "SystemDrive",
+        "TEMP", "TMP", "WINEPREFIX", "WINEDEBUG"}) {
+    const char* v = std::getenv(keep);
+    std::string value = v ? v : "";
+    if (std::string(keep) == "PATH" && !path_first.empty())
+      value = path_first + (value.empty() ? "" : ";" + value);
+    if (!value.empty()) vars.push_back(std::string(keep) + "=" + value);
+  }
+  for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
+  return vars;
+}
+
 run_result spawn(std::vector<std::string> words,
                  const std::map<std::string, std::string>& env) {
-  std::vector<std::string> vars;
-  for (const char* keep : {"PATH", "HOME", "TZ", "SystemRoot", "SystemDrive",
-                           "TEMP", "TMP", "WINEPREFIX", "WINEDEBUG"})
-    if (const char* v = std::getenv(keep))
-      vars.push_back(std::string(keep) + "=" + v);
-  for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
-  win32_run r = run_win32_process(words, vars);
+  win32_run r = run_win32_process(words, child_environment(env));
   return {r.exit_code, r.output};
 }
 #else
@@ -115,6 +128,39 @@ run_result run_binary(const std::vector<std::string>& args,
   std::vector<std::string> words = qx_command();
   words.insert(words.end(), args.begin(), args.end());
   return spawn(words, env);
+}
+
+int run_binary_in_console(const std::vector<std::string>& args) {
+#if defined(_WIN32)
+  std::vector<std::string> words = qx_command();
+  words.insert(words.end(), args.begin(), args.end());
+  return run_win32_in_console(command_line_of(words), child_environment({}),
+                              120);
+#else
+  static_cast<void>(args);
+  return 127;
+#endif
+}
+
+run_result run_batch(const std::string& batch, bool in_console,
+                     const std::map<std::string, std::string>& env) {
+#if defined(_WIN32)
+  const std::string folder = test_program_folder();
+  std::ifstream in(folder + "\\cmd\\" + batch, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  if (!in) throw std::runtime_error("no batch file " + batch);
+  std::ofstream(batch, std::ios::binary) << text.str();
+  const std::string line = "cmd /c " + batch;
+  const std::vector<std::string> vars = child_environment(env, folder);
+  if (in_console) return {run_win32_in_console(line, vars, 120), ""};
+  win32_run r = run_win32_line(line, vars);
+  return {r.exit_code, r.output};
+#else
+  static_cast<void>(in_console);
+  static_cast<void>(env);
+  return {127, "no cmd to run: " + batch + "\n"};
+#endif
 }
 
 run_result run_shell(const std::string& command,

@@ -28,6 +28,20 @@ run_result run_in_process(const std::vector<std::string>& args,
 run_result run_binary(const std::vector<std::string>& args,
                       const std::map<std::string, std::string>& env = {});
 
+/// Runs build/qx in the current directory as Explorer runs it for a file
+/// dropped on it: in a console of its own that nobody else is in, with
+/// nothing to read a key from. Its exit code. Windows only.
+int run_binary_in_console(const std::vector<std::string>& args);
+
+/// Runs a batch file of tests/cmd with cmd in the current directory, as a
+/// user runs one in a cmd window: copied here, "qx" (and console_probe)
+/// found on PATH. In a console of its own when in_console (its output
+/// stays on that console, which console_probe reads; the result's output
+/// is empty), else its output collected. env as for run_binary. Windows
+/// only.
+run_result run_batch(const std::string& batch, bool in_console,
+                     const std::map<std::string, std::string>& env = {});
+
 /// Runs a command line through /bin/sh in the current directory.
 run_result run_shell(const std::string& command,
                      const std::map<std::string, std::string>& env = {});

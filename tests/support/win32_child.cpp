@@ -36,45 +36,103 @@ std::wstring wide(const std::string& text) {
   return *w;
 }
 
-}  // namespace
+// The std handles a child gets: its input, and its output and errors.
+struct child_handles {
+  HANDLE input;
+  HANDLE output;
+  HANDLE errors;
+};
 
-void* start_win32_process(const std::vector<std::string>& words,
-                          const std::string& dir, void* output,
-                          const std::optional<std::vector<std::string>>& env) {
-  std::wstring line;
-  for (const std::string& w : words) {
-    if (!line.empty()) line += L' ';
-    line += quoted(wide(w));
-  }
+HANDLE start_line(std::wstring line, const std::string& dir,
+                  const child_handles& handles, DWORD flags,
+                  const std::optional<std::vector<std::string>>& env) {
   std::wstring block;
   if (env) {
     for (const std::string& v : *env) block += wide(v) + L'\0';
     block += L'\0';
   }
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE nul = INVALID_HANDLE_VALUE;
-  if (output == nullptr) {
-    nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                      &inherit, OPEN_EXISTING, 0, nullptr);
-    output = nul;
-  }
   STARTUPINFOW start{};
   start.cb = sizeof start;
   start.dwFlags = STARTF_USESTDHANDLES;
-  start.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  start.hStdOutput = output;
-  start.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-  SetHandleInformation(output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  start.hStdInput = handles.input;
+  start.hStdOutput = handles.output;
+  start.hStdError = handles.errors;
+  if (handles.output != nullptr)
+    SetHandleInformation(handles.output, HANDLE_FLAG_INHERIT,
+                         HANDLE_FLAG_INHERIT);
   PROCESS_INFORMATION process{};
   std::wstring where = dir.empty() ? std::wstring() : wide(dir);
-  BOOL started =
-      CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE,
-                     CREATE_UNICODE_ENVIRONMENT, env ? block.data() : nullptr,
-                     where.empty() ? nullptr : where.c_str(), &start, &process);
-  if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-  if (!started) throw std::runtime_error("CreateProcessW " + words[0]);
+  BOOL started = CreateProcessW(
+      nullptr, line.data(), nullptr, nullptr, TRUE,
+      CREATE_UNICODE_ENVIRONMENT | flags, env ? block.data() : nullptr,
+      where.empty() ? nullptr : where.c_str(), &start, &process);
+  if (!started) throw std::runtime_error("CreateProcessW failed");
   CloseHandle(process.hThread);
   return process.hProcess;
+}
+
+HANDLE open_nul(DWORD access) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  return CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                     &inherit, OPEN_EXISTING, 0, nullptr);
+}
+
+std::wstring line_of(const std::vector<std::string>& words) {
+  std::wstring line;
+  for (const std::string& w : words) {
+    if (!line.empty()) line += L' ';
+    line += quoted(wide(w));
+  }
+  return line;
+}
+
+// Runs line with its output into a pipe, and collects it.
+win32_run run_collected(const std::wstring& line,
+                        const std::optional<std::vector<std::string>>& env) {
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE read_end = nullptr, write_end = nullptr;
+  if (!CreatePipe(&read_end, &write_end, &inherit, 0))
+    throw std::runtime_error("CreatePipe");
+  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+  HANDLE process = nullptr;
+  try {
+    process = start_line(line, "",
+                         {GetStdHandle(STD_INPUT_HANDLE), write_end,
+                          GetStdHandle(STD_ERROR_HANDLE)},
+                         0, env);
+  } catch (...) {
+    CloseHandle(read_end);
+    CloseHandle(write_end);
+    throw;
+  }
+  CloseHandle(write_end);
+  std::string output;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(read_end, buf, sizeof buf, &got, nullptr) && got > 0)
+    output.append(buf, got);
+  CloseHandle(read_end);
+  return {wait_win32_process(process, -1), output};
+}
+
+}  // namespace
+
+void* start_win32_process(const std::vector<std::string>& words,
+                          const std::string& dir, void* output,
+                          const std::optional<std::vector<std::string>>& env) {
+  HANDLE nul = output == nullptr ? open_nul(GENERIC_WRITE) : nullptr;
+  try {
+    HANDLE process = start_line(
+        line_of(words), dir,
+        {GetStdHandle(STD_INPUT_HANDLE), nul != nullptr ? nul : output,
+         GetStdHandle(STD_ERROR_HANDLE)},
+        0, env);
+    if (nul != nullptr) CloseHandle(nul);
+    return process;
+  } catch (...) {
+    if (nul != nullptr) CloseHandle(nul);
+    throw std::runtime_error("CreateProcessW " + words[0]);
+  }
 }
 
 int wait_win32_process(void* process, double timeout) {
@@ -94,27 +152,45 @@ int wait_win32_process(void* process, double timeout) {
 
 win32_run run_win32_process(const std::vector<std::string>& words,
                             const std::vector<std::string>& env) {
-  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE read_end = nullptr, write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, &inherit, 0))
-    throw std::runtime_error("CreatePipe");
-  SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
-  void* process = nullptr;
+  return run_collected(line_of(words), env);
+}
+
+std::string command_line_of(const std::vector<std::string>& words) {
+  return utf8_of_wide(line_of(words));
+}
+
+win32_run run_win32_line(const std::string& line,
+                         const std::vector<std::string>& env) {
+  return run_collected(wide(line), env);
+}
+
+int run_win32_in_console(const std::string& line,
+                         const std::vector<std::string>& env, double timeout) {
+  HANDLE nul = open_nul(GENERIC_READ);
+  HANDLE process = nullptr;
   try {
-    process = start_win32_process(words, "", write_end, env);
+    process = start_line(wide(line), "", {nul, nullptr, nullptr},
+                         CREATE_NO_WINDOW, env);
   } catch (...) {
-    CloseHandle(read_end);
-    CloseHandle(write_end);
+    CloseHandle(nul);
     throw;
   }
-  CloseHandle(write_end);
-  std::string output;
-  char buf[65536];
-  DWORD got = 0;
-  while (ReadFile(read_end, buf, sizeof buf, &got, nullptr) && got > 0)
-    output.append(buf, got);
-  CloseHandle(read_end);
-  return {wait_win32_process(process, -1), output};
+  CloseHandle(nul);
+  return wait_win32_process(process, timeout);
+}
+
+std::string test_program_folder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    DWORD length = GetModuleFileNameW(nullptr, path.data(),
+                                      static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);
+  }
+  return utf8_of_wide(path.substr(0, path.find_last_of(L'\\')));
 }
 
 }  // namespace qx::testing
