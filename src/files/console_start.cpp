@@ -1,5 +1,7 @@
 #include "files/console_start.h"
 
+#include <iostream>
+
 #if defined(_WIN32)
 // windows.h first: shellapi.h builds on its types.
 #include <windows.h>
@@ -11,6 +13,7 @@
 
 #include <cstdio>
 
+#include "files/wide_console_buffer.h"
 #include "files/win32_text.h"
 #else
 #include <unistd.h>
@@ -22,8 +25,16 @@ namespace qx {
 
 #if defined(_WIN32)
 
+namespace {
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+}  // namespace
+
 std::vector<std::string> start_console(int argc, char** argv) {
-  SetConsoleOutputCP(CP_UTF8);
   // The run's lines end as everywhere else, in "\n" alone (which the
   // console shows as a line break): a program that reads the shell-mode
   // lines, or a file the output is sent to, gets the same bytes on every
@@ -38,13 +49,31 @@ std::vector<std::string> start_console(int argc, char** argv) {
   return args;
 }
 
+std::ostream& console_stream() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!is_console(out)) return std::cout;
+  static wide_console_buffer buffer([out](std::u16string_view text) {
+    const std::wstring wide(text.begin(), text.end());
+    for (std::size_t done = 0; done < wide.size();) {
+      DWORD written = 0;
+      if (!WriteConsoleW(out, wide.data() + done,
+                         static_cast<DWORD>(wide.size() - done), &written,
+                         nullptr) ||
+          written == 0)
+        return false;
+      done += written;
+    }
+    return true;
+  });
+  static std::ostream stream(&buffer);
+  return stream;
+}
+
 console_facts look_at_console() {
   console_facts facts;
   DWORD ids[2];
   facts.processes = GetConsoleProcessList(ids, 2);
-  DWORD mode = 0;
-  facts.input_is_console =
-      GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode);
+  facts.input_is_console = is_console(GetStdHandle(STD_INPUT_HANDLE));
   return facts;
 }
 
@@ -63,6 +92,10 @@ std::vector<std::string> start_console(int argc, char** argv) {
   // its console and ends with its own exit code.
   std::signal(SIGPIPE, SIG_IGN);
   return std::vector<std::string>(argv, argv + argc);
+}
+
+std::ostream& console_stream() {
+  return std::cout;
 }
 
 // A terminal window started for one program shares its terminal with a

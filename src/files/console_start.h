@@ -1,17 +1,26 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 namespace qx {
 
-/// Readies the process and its console for a run and gives the command
-/// line as UTF-8, the program name first. On Windows the arguments are
-/// read as the wide characters the system keeps (argv is in the ANSI code
-/// page, which cannot hold every name) and the console is told to show
-/// UTF-8; elsewhere argv is taken as it is, and the signals that would end
-/// the run halfway (a closed pipe, a file size limit) are ignored.
+/// Readies the process for a run and gives the command line as UTF-8, the
+/// program name first. On Windows the arguments are read as the wide
+/// characters the system keeps (argv is in the ANSI code page, which cannot
+/// hold every name); the console itself is left as it is. Elsewhere argv is
+/// taken as it is, and the signals that would end the run halfway (a closed
+/// pipe, a file size limit) are ignored.
 std::vector<std::string> start_console(int argc, char** argv);
+
+/// Where the run's output goes. On Windows, when standard output is a
+/// console, a stream that hands the text to the console in wide characters
+/// (wide_console_buffer), which shows every name right whatever the
+/// console's code page, and leaves that code page to the programs run in
+/// the window later; otherwise standard output, whose bytes (in a file or
+/// a pipe) are the same UTF-8 on every system.
+std::ostream& console_stream();
 
 /// What tells whether the console will vanish with the program.
 struct console_facts {
