@@ -3,16 +3,15 @@
 #include <iostream>
 
 #if defined(_WIN32)
-// windows.h first: shellapi.h builds on its types.
 #include <windows.h>
 //
 #include <conio.h>
 #include <fcntl.h>
 #include <io.h>
-#include <shellapi.h>
 
 #include <cstdio>
 
+#include "files/command_line_words.h"
 #include "files/wide_console_buffer.h"
 #include "files/win32_text.h"
 #else
@@ -40,12 +39,10 @@ std::vector<std::string> start_console(int argc, char** argv) {
   // lines, or a file the output is sent to, gets the same bytes on every
   // system.
   ::_setmode(::_fileno(stdout), _O_BINARY);
-  int count = 0;
-  LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-  if (wide == nullptr) return std::vector<std::string>(argv, argv + argc);
-  std::vector<std::string> args;
-  for (int i = 0; i < count; ++i) args.push_back(utf8_of_wide(wide[i]));
-  LocalFree(wide);
+  std::vector<std::string> args =
+      command_line_words(utf8_of_wide(GetCommandLineW()));
+  if (args.size() == 1 && args[0].empty())
+    return std::vector<std::string>(argv, argv + argc);
   return args;
 }
 

@@ -7,11 +7,12 @@
 namespace qx {
 
 /// Readies the process for a run and gives the command line as UTF-8, the
-/// program name first. On Windows the arguments are read as the wide
-/// characters the system keeps (argv is in the ANSI code page, which cannot
-/// hold every name); the console itself is left as it is. Elsewhere argv is
-/// taken as it is, and the signals that would end the run halfway (a closed
-/// pipe, a file size limit) are ignored.
+/// program name first. On Windows the words are read from the line the
+/// system keeps, in wide characters (argv is in the ANSI code page, which
+/// cannot hold every name), by command_line_words, which keeps the trailing
+/// backslash of a folder in quotes; the console itself is left as it is.
+/// Elsewhere argv is taken as it is, and the signals that would end the run
+/// halfway (a closed pipe, a file size limit) are ignored.
 std::vector<std::string> start_console(int argc, char** argv);
 
 /// Where the run's output goes. On Windows, when standard output is a

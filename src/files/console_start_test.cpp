@@ -2,6 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+// windows.h first: shellapi.h builds on its types.
+#include <windows.h>
+//
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "files/command_line_words.h"
+#include "files/win32_text.h"
+#endif
+
 namespace qx {
 namespace {
 
@@ -27,6 +40,39 @@ TEST(WaitsForKey, OnlyOnAConsoleOfItsOwnOutsideShellModeWithKeysToCome) {
         << r.processes << " processes, shell mode " << r.shell_mode
         << ", input a console " << r.input_is_console;
 }
+
+#if defined(_WIN32)
+// Every line of up to seven characters of a, blank, backslash and quote
+// behind the program's name: where none holds a quote that may close a
+// folder (behind a backslash, followed by a blank or the end), the words
+// are the system's own.
+TEST(StartConsole, ReadsTheCommandLineAsTheSystemDoesWhereNoFolderEnds) {
+  const char alphabet[] = {'a', ' ', '\\', '"'};
+  int compared = 0;
+  for (int length = 0; length <= 7; ++length) {
+    int lines = 1;
+    for (int i = 0; i < length; ++i) lines *= 4;
+    for (int n = 0; n < lines; ++n) {
+      std::string tail;
+      for (int i = 0, rest = n; i < length; ++i, rest /= 4)
+        tail += alphabet[rest % 4];
+      const std::string line = "qx " + tail;
+      if (line.find("\\\" ") != std::string::npos || line.ends_with("\\\""))
+        continue;
+      int count = 0;
+      const std::wstring wide = *wide_of_utf8(line);
+      LPWSTR* argv = CommandLineToArgvW(wide.c_str(), &count);
+      ASSERT_NE(nullptr, argv);
+      std::vector<std::string> system;
+      for (int i = 0; i < count; ++i) system.push_back(utf8_of_wide(argv[i]));
+      LocalFree(argv);
+      EXPECT_EQ(system, command_line_words(line)) << "[" << line << "]";
+      ++compared;
+    }
+  }
+  EXPECT_GT(compared, 10000);
+}
+#endif
 
 }  // namespace
 }  // namespace qx

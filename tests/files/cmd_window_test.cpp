@@ -5,12 +5,14 @@
 #if defined(_WIN32)
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <string>
 #include <vector>
 
 #include "support/fixed_timezone.h"
+#include "support/patterned.h"
 #include "support/reference_parts.h"
 #include "support/run_capture.h"
 #include "support/scratch_dir.h"
@@ -29,6 +31,20 @@ names lines_of(const std::string& text) {
     lines.push_back(text.substr(start, end - start));
   lines.push_back(text.substr(start));
   return lines;
+}
+
+// Each of pieces, in this order, in text.
+void expect_in_order(const std::string& text, const names& pieces) {
+  std::size_t at = 0;
+  for (const std::string& piece : pieces) {
+    std::size_t found = text.find(piece, at);
+    ASSERT_NE(text.npos, found) << "missing: " << piece << "\nin:\n" << text;
+    at = found + piece.size();
+  }
+}
+
+bool holds_text(const std::string& name, const std::string& piece) {
+  return read_file(name).find(piece) != std::string::npos;
 }
 
 class CmdWindow : public ::testing::Test {
@@ -60,6 +76,55 @@ TEST_F(CmdWindow, LeavesTheConsolesCodePageAsItWasFound) {
   EXPECT_TRUE(shown("Kann \"fehlt.B01\" nicht finden."))
       << read_file("probe.txt");
   EXPECT_TRUE(file_exists("m\xC3\xBCller.txt"));
+}
+
+// The folders of tests/cmd/quoting.bat, each with what it gets; cmd passes
+// the lines on as they stand, "C:\Mein Upload\" with its \" as typed.
+TEST_F(CmdWindow, AFolderInQuotesKeepsItsTrailingBackslash) {
+  write_file("bild.jpg", patterned(25000, 3));
+  write_file("Mein Bild.jpg", patterned(25000, 4));
+  for (const char* folder : {"Mein Upload", "Mit Optionen", "Mit Blanks",
+                             "Ohne Backslash", "Mit Text", "Noch Text"})
+    ASSERT_EQ(0, ::mkdir(folder, 0755)) << folder;
+  run_result r = run_batch("quoting.bat", false);
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  // The first and the fourth speak; the others are quiet, their -q kept.
+  expect_in_order(
+      r.output,
+      {"Upload-Datei \"Mein Upload\\bild.upl\" erzeugt.", "exit 0", "exit 0",
+       "exit 0", "Upload-Datei \"Ohne Backslash\\bild.upl\" erzeugt.", "exit 0",
+       "exit 0", "exit 0"});
+  for (const char* folder :
+       {"Mein Upload", "Mit Optionen", "Ohne Backslash", "Mit Text"})
+    EXPECT_EQ((names{"bild.upl"}), list_files(folder)) << folder;
+  EXPECT_EQ(1u, list_files("Mit Blanks").size());
+  // -dl: the title lines of the upload file end in LF alone.
+  EXPECT_TRUE(holds_text("Mit Optionen/bild.upl", "(splitsize 5000):\n\n"));
+  EXPECT_TRUE(
+      holds_text("Mit Text/bild.upl", "SP \"Bild\" @ WW bild.b01/05\r"));
+  EXPECT_TRUE(
+      holds_text("Noch Text/bild.upl", "sag \"hallo\" bitte bild.b01/05\r"));
+  EXPECT_EQ((names{"Mein Bild.jpg", "Mein Upload", "Mit Blanks", "Mit Optionen",
+                   "Mit Text", "Noch Text", "Ohne Backslash", "bild.jpg",
+                   "quoting.bat"}),
+            list_files());
+}
+
+// A combine into a folder named with its drive, in quotes with a trailing
+// backslash, and into an existing folder without one, which the message
+// names with one kind of separator.
+TEST_F(CmdWindow, ACombineIntoAFolderEitherWay) {
+  write_file("bild.jpg", patterned(25000, 5));
+  ASSERT_EQ(0, ::mkdir("Mein Ziel", 0755));
+  ASSERT_EQ(0, ::mkdir("Ziel ohne", 0755));
+  run_result r = run_batch("combine_quoting.bat", false);
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  expect_in_order(r.output, {"exit 0",
+                             "\"Ziel ohne\\bild.jpg\" (25000 Bytes) "
+                             "erfolgreich zusammengesetzt!",
+                             "exit 0"});
+  EXPECT_EQ(read_file("bild.jpg"), read_file("Mein Ziel/bild.jpg"));
+  EXPECT_EQ(read_file("bild.jpg"), read_file("Ziel ohne/bild.jpg"));
 }
 
 }  // namespace
