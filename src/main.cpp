@@ -23,7 +23,8 @@ int main(int argc, char** argv) {
       qx::progress_terminal_here(std::cerr, qx::steady_clock_now);
   int code = qx::run_qx(args, qx_g, files, out, qx::system_clock_now,
                         qx::split_threads_here(files), true,
-                        terminal ? &*terminal : nullptr);
+                        terminal ? &*terminal : nullptr,
+                        qx::window_of_its_own(console, shell_mode));
   if (qx::waits_for_key(console, shell_mode)) {
     // Outside the numbered messages: the window's last words, not the run's.
     out << (s.lang_german ? "Fenster schliessen mit einer Taste ..."

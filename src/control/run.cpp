@@ -47,6 +47,12 @@ part_set_location part_set_of(const file_system& files, const split_job& job) {
   return {shown.drive + shown.dir + name, opened.drive + opened.dir + name};
 }
 
+// What the start-up asks of a run in a console window of its own.
+void place_outputs_beside_file(settings& s) {
+  s.option_flags |= OPT_SAMEDIR;
+  s.parts_beside_source = true;
+}
+
 bool asks_for_usage(const std::string& word) {
   return word == "--help" || word == "/?" || word == "-?" || word == "-h";
 }
@@ -84,11 +90,12 @@ unsigned split_threads_here(file_system& files) {
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock,
            unsigned threads, bool threads_by_work,
-           const progress_terminal* terminal) {
+           const progress_terminal* terminal, bool outputs_beside_file) {
   progress_line progress;
   reporter report(console, &progress);
   try {
-    const command_line line = read_command_line(args, qx_g_defined);
+    command_line line = read_command_line(args, qx_g_defined);
+    if (outputs_beside_file) place_outputs_beside_file(line.settings);
     const settings& s = line.settings;
     // Set before the banner, so -q and -sh already govern it.
     const print_mode mode = print_mode_of(s);

@@ -20,10 +20,15 @@ namespace qx {
 /// work unless threads_by_work is false; files must then take calls from
 /// several threads at once. With a terminal, and neither -q nor -sh, a run
 /// that lasts longer than a second shows its progress line there.
+/// outputs_beside_file tells that the start-up found the program in a
+/// console window of its own (a file dropped on qx.exe), where the working
+/// directory is nobody's choice: a combine then rebuilds the file beside
+/// its parts, as -t asks, and a split writes its parts beside its source.
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock,
            unsigned threads = 1, bool threads_by_work = true,
-           const progress_terminal* terminal = nullptr);
+           const progress_terminal* terminal = nullptr,
+           bool outputs_beside_file = false);
 
 /// Where this process can show a progress line: error, when standard error
 /// is a terminal (a console on Windows), timed by clock.

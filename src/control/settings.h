@@ -24,9 +24,9 @@ enum : std::uint16_t {
   OPT_SHELL = 0x0800,          // machine-readable shell-mode lines
 };
 
-/// The settings of a run, filled from QX_G and the command line before any
-/// file is touched and fixed from then on: what planning and combining
-/// find out they keep in records of their own.
+/// The settings of a run, filled from QX_G, the command line and what the
+/// start-up saw before any file is touched and fixed from then on: what
+/// planning and combining find out they keep in records of their own.
 struct settings {
   std::uint16_t option_flags = OPT_DOS83;
   bool lang_german = true;
@@ -43,6 +43,11 @@ struct settings {
   /// -pr: only the recovery parts marked in the command line's
   /// recovery_wanted, and data parts only when -r selects them.
   bool recovery_range = false;
+  /// A split's outputs that no -u name places go beside the source instead
+  /// of into the working directory: set by the start-up, never by the
+  /// command line, for a run in a console window of its own (a file
+  /// dropped on qx.exe), which also gets OPT_SAMEDIR for a combine.
+  bool parts_beside_source = false;
 
   bool has(std::uint16_t bits) const { return (option_flags & bits) != 0; }
 };

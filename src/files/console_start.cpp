@@ -71,6 +71,7 @@ console_facts look_at_console() {
   DWORD ids[2];
   facts.processes = GetConsoleProcessList(ids, 2);
   facts.input_is_console = is_console(GetStdHandle(STD_INPUT_HANDLE));
+  facts.output_is_console = is_console(GetStdHandle(STD_OUTPUT_HANDLE));
   return facts;
 }
 
@@ -100,12 +101,17 @@ std::ostream& console_stream() {
 console_facts look_at_console() {
   console_facts facts;
   facts.input_is_console = ::isatty(STDIN_FILENO) == 1;
+  facts.output_is_console = ::isatty(STDOUT_FILENO) == 1;
   return facts;
 }
 
 void wait_for_key() {}
 
 #endif
+
+bool window_of_its_own(const console_facts& console, bool shell_mode) {
+  return console.processes == 1 && !shell_mode && console.output_is_console;
+}
 
 bool waits_for_key(const console_facts& console, bool shell_mode) {
   return console.processes == 1 && !shell_mode && console.input_is_console;

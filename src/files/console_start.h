@@ -31,6 +31,8 @@ struct console_facts {
   unsigned processes = 0;
   /// Standard input reads from a console, where someone can press a key.
   bool input_is_console = false;
+  /// Standard output writes to a console, where someone reads it.
+  bool output_is_console = false;
 };
 
 console_facts look_at_console();
@@ -40,6 +42,13 @@ console_facts look_at_console();
 /// stay readable until the window closes; never in shell mode, whose
 /// reader is another program, and never when no key can come.
 bool waits_for_key(const console_facts& console, bool shell_mode);
+
+/// Whether the program runs in a console window of its own that shows its
+/// output, as Explorer starts it for a file dropped on it or opened with it:
+/// there the working directory is nobody's choice, and the outputs go
+/// beside the file given. Never in shell mode, whose reader is another
+/// program.
+bool window_of_its_own(const console_facts& console, bool shell_mode);
 
 /// Waits until a key is pressed on the console.
 void wait_for_key();

@@ -35,10 +35,30 @@ TEST(WaitsForKey, OnlyOnAConsoleOfItsOwnOutsideShellModeWithKeysToCome) {
       {1, true, false, false},  {2, true, false, false},
   };
   for (const row& r : table)
-    EXPECT_EQ(r.waits,
-              waits_for_key({r.processes, r.input_is_console}, r.shell_mode))
+    EXPECT_EQ(r.waits, waits_for_key({r.processes, r.input_is_console, true},
+                                     r.shell_mode))
         << r.processes << " processes, shell mode " << r.shell_mode
         << ", input a console " << r.input_is_console;
+}
+
+TEST(WindowOfItsOwn, AConsoleOfItsOwnThatShowsTheOutputOutsideShellMode) {
+  struct row {
+    unsigned processes;
+    bool shell_mode;
+    bool output_is_console;
+    bool own;
+  } table[] = {
+      {1, false, true, true},    // a file dropped on qx.exe, "Open with"
+      {2, false, true, false},   // typed in a cmd window
+      {0, false, true, false},   // no console, or nothing to tell
+      {1, true, true, false},    // shell mode: another program reads it
+      {1, false, false, false},  // the output goes to a file or a pipe
+  };
+  for (const row& r : table)
+    EXPECT_EQ(r.own, window_of_its_own({r.processes, true, r.output_is_console},
+                                       r.shell_mode))
+        << r.processes << " processes, shell mode " << r.shell_mode
+        << ", output a console " << r.output_is_console;
 }
 
 #if defined(_WIN32)

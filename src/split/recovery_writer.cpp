@@ -299,11 +299,13 @@ std::string recovery_name(const split_job& job, unsigned number) {
   return job.path_parts.name + recovery_file_suffix(number);
 }
 
-// The file a recovery part is written to: that name itself, or wrapped
-// (-b, -u2) the name of the data parts' wrapped files with "v" for "u".
+// The file a recovery part is written to: that name beside the data parts,
+// or wrapped (-b, -u2) the name of the data parts' wrapped files with "v"
+// for "u".
 std::string recovery_file_name(const settings& s, const split_job& job,
                                unsigned number) {
-  if (!job.plan.has(OPT_BIN)) return recovery_name(job, number);
+  if (!job.plan.has(OPT_BIN))
+    return unplaced_output_base(s, job) + recovery_file_suffix(number);
   return output_name(s, job, 'v', number);
 }
 

@@ -36,18 +36,24 @@ struct split_inputs {
 
 }  // namespace
 
+std::string unplaced_output_base(const settings& s, const split_job& job) {
+  const path_parts& parts = job.path_parts;
+  if (s.parts_beside_source) return parts.drive + parts.dir + parts.name;
+  return parts.name;
+}
+
 std::string output_name(const settings& s, const split_job& job, char letter,
                         unsigned j) {
   const std::string& upload = s.upload_name;
   const std::string& base = job.path_parts.name;
   if (job.plan.has(OPT_UPLOAD_SINGLE)) {
-    if (upload.empty()) return base + ".upl";
+    if (upload.empty()) return unplaced_output_base(s, job) + ".upl";
     if (job.upload_is_directory) return in_directory(upload, base + ".upl");
     return upload;
   }
   char suffix[8];
   std::snprintf(suffix, sizeof suffix, ".%c%02x", letter, j & 0xFFu);
-  if (upload.empty()) return base + suffix;
+  if (upload.empty()) return unplaced_output_base(s, job) + suffix;
   if (job.upload_is_directory) return in_directory(upload, base + suffix);
   return upload + suffix;
 }
@@ -515,7 +521,7 @@ void report_created(reporter& report, const settings& s, const split_job& job,
       report.messages.msg_arg1 = output_name(s, job, 'u', 1);
       report.show(17);
     } else {
-      report.messages.msg_arg1 = job.path_parts.name;
+      report.messages.msg_arg1 = unplaced_output_base(s, job);
       report.show(18);
     }
   }

@@ -13,6 +13,11 @@
 
 namespace qx {
 
+/// Where the outputs that no -u name places go, without their suffix: the
+/// part base name in the working directory, or beside the source when the
+/// start-up asks for that (settings::parts_beside_source).
+std::string unplaced_output_base(const settings& s, const split_job& job);
+
 /// The name of output file j of the split: a part (letter 'b'), the
 /// wrapped part of -b and -u2 ('u'), the wrapped recovery part ('v'), or
 /// the one upload file of -u; in the -u or -u2 directory when one is

@@ -1,13 +1,15 @@
 // End to end on Windows: qx.exe as a Windows user meets it. The batch files
 // of tests/cmd hold the command lines as they are typed in a cmd window;
 // cmd runs them, with a console of its own where the console's state is
-// what counts.
+// what counts. A run started as Explorer starts a file dropped on qx.exe
+// is one with a console of its own and nobody else in it.
 #if defined(_WIN32)
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,12 @@ namespace qx::testing {
 namespace {
 
 using names = std::vector<std::string>;
+
+// The scratch folder's absolute name, drive letter first ("C:\...\").
+std::string here() {
+  std::u8string full = std::filesystem::current_path().u8string();
+  return std::string(full.begin(), full.end()) + "\\";
+}
 
 // The lines of a text, without their ends.
 names lines_of(const std::string& text) {
@@ -125,6 +133,37 @@ TEST_F(CmdWindow, ACombineIntoAFolderEitherWay) {
                              "exit 0"});
   EXPECT_EQ(read_file("bild.jpg"), read_file("Mein Ziel/bild.jpg"));
   EXPECT_EQ(read_file("bild.jpg"), read_file("Ziel ohne/bild.jpg"));
+}
+
+// Typed in a cmd window, a part with its folder is rebuilt in the working
+// directory; dropped on qx.exe, beside its parts.
+TEST_F(CmdWindow, ADroppedPartIsRebuiltBesideItsParts) {
+  const reference_set ref{patterned(15000, 9), 5000, "bild.jpg",
+                          "20000310120000"};
+  ASSERT_EQ(0, ::mkdir("Funk", 0755));
+  auto write_parts = [&ref] {
+    for (int k = 1; k <= 3; ++k)
+      write_file("Funk/bild.b0" + std::to_string(k), ref.new_style(k));
+  };
+  write_parts();
+  EXPECT_EQ(0, run_batch("in_window.bat", true).exit_code);
+  EXPECT_EQ((names{"Funk", "bild.jpg", "in_window.bat"}), list_files());
+  EXPECT_EQ((names{}), list_files("Funk"));
+  ::remove("bild.jpg");
+
+  write_parts();
+  EXPECT_EQ(0, run_binary_in_console({here() + "Funk\\bild.b01"}));
+  EXPECT_EQ((names{"Funk", "in_window.bat"}), list_files());
+  EXPECT_EQ((names{"bild.jpg"}), list_files("Funk"));
+  EXPECT_TRUE(ref.source == read_file("Funk/bild.jpg"));
+}
+
+TEST_F(CmdWindow, ADroppedSourceIsCutBesideItself) {
+  ASSERT_EQ(0, ::mkdir("Funk", 0755));
+  write_file("Funk/bild.jpg", patterned(25000, 10));
+  EXPECT_EQ(0, run_binary_in_console({here() + "Funk\\bild.jpg"}));
+  EXPECT_EQ((names{"Funk"}), list_files());
+  EXPECT_EQ((names{"bild.b01", "bild.b02", "bild.jpg"}), list_files("Funk"));
 }
 
 }  // namespace

@@ -31,6 +31,23 @@ extern char** environ;
 
 namespace qx::testing {
 
+namespace {
+
+run_result run_here(const std::vector<std::string>& args, bool english,
+                    std::int64_t now, file_system* files, unsigned threads,
+                    bool dropped) {
+  native_file_system real;
+  std::vector<std::string> argv{"qx"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  std::ostringstream console;
+  int code = run_qx(
+      argv, english, files ? *files : real, console, [now] { return now; },
+      threads, threads == 1, nullptr, dropped);
+  return {code, console.str()};
+}
+
+}  // namespace
+
 run_result run_in_process(const std::vector<std::string>& args, bool english,
                           std::int64_t now, file_system* files,
                           unsigned threads) {
@@ -40,14 +57,11 @@ run_result run_in_process(const std::vector<std::string>& args, bool english,
         " threads in qx_tests: a test that splits on several threads belongs "
         "in a source named *_threads_test.cpp, which builds into "
         "qx_threaded_tests and runs under ThreadSanitizer");
-  native_file_system real;
-  std::vector<std::string> argv{"qx"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  std::ostringstream console;
-  int code = run_qx(
-      argv, english, files ? *files : real, console, [now] { return now; },
-      threads, threads == 1);
-  return {code, console.str()};
+  return run_here(args, english, now, files, threads, false);
+}
+
+run_result run_dropped(const std::vector<std::string>& args) {
+  return run_here(args, false, 952689600, nullptr, 1, true);
 }
 
 namespace {

@@ -23,6 +23,11 @@ run_result run_in_process(const std::vector<std::string>& args,
                           bool english = false, std::int64_t now = 952689600,
                           file_system* files = nullptr, unsigned threads = 1);
 
+/// Runs a command line in this process as run_in_process does (one
+/// thread), as the start-up runs a file dropped on qx.exe: in a console
+/// window of its own, the outputs placed beside the file given.
+run_result run_dropped(const std::vector<std::string>& args);
+
 /// Runs build/qx as a child process in the current directory. env holds
 /// extra environment variables (QX_G among them) on top of PATH, HOME, TZ.
 run_result run_binary(const std::vector<std::string>& args,
