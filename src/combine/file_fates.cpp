@@ -66,6 +66,11 @@ file_fate source_fate(const set_outcome& o, const examined_part& p,
 file_fate other_fate(const set_outcome& o, const examined_part& p) {
   file_fate ff{&p, nullptr};
   const bool recovery = !o.set_recovery.empty();
+  // A recovery part of any set is a voice of its own: beside it, a part
+  // of another set may be one of that set's files, not a lone stranger.
+  const bool recovery_speaks =
+      std::any_of(o.survey.recovery.begin(), o.survey.recovery.end(),
+                  [](const recovery_file& r) { return r.accepted(); });
   if (p.slot > o.set.part_count) return ff;
   switch (p.reading) {
     case part_reading::unreadable:
@@ -92,10 +97,10 @@ file_fate other_fate(const set_outcome& o, const examined_part& p) {
         ff.f = fate::erase;
       break;
     case part_reading::accepted:
-      // Of another set: where recovery parts or the later parts named the
-      // set, it may be the stranger's word against theirs, and it stays;
-      // else it goes as a stranger always did.
-      if (recovery || o.named_by_others)
+      // Of another set: where recovery parts speak or the later parts
+      // named the set, it may be the stranger's word against theirs, and
+      // it stays; else it goes as a stranger always did.
+      if (recovery_speaks || o.named_by_others)
         ff = {&p, nullptr, fate::keep, note_foreign_kept};
       else if (!o.keep)
         ff.f = fate::erase;

@@ -368,3 +368,28 @@ TEST_F(CombineWitnesses, ASetThatTiesWithStrangersIsStillRebuilt) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A part of another cut whose own recovery part lies beside it is one
+// voice of its set, not a lone stranger: when the set decided on cannot
+// be rebuilt, it stays with everything else, named.
+TEST_F(CombineWitnesses, AStrangerWhoseRecoveryPartSpeaksStays) {
+  const reference_set later_cut{ref.source, 25, "data.bin", "20000310120000"};
+  files set = set_with(0, {});
+  set[part(2)] = later_cut.new_style(2);
+  set[recovery(1)] = reference_recovery_part(later_cut, 1, 1);
+  write_all(set);
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(12, r.exit_code) << r.output;
+  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n" +
+                "[QX]:30 \"data.b02\"\n[QX]:30 \"data.r01\"\n"
+                "[QX]:110 \"data.bin\"\n[QX]:12 \n[QX]:111  02 \n"
+                "[QX]:112 \n[QX]:0 12\n\n",
+            r.output);
+  for (const auto& [name, bytes] : set) EXPECT_EQ(bytes, read_file(name));
+}
+
+}  // namespace
+}  // namespace qx::testing
