@@ -401,6 +401,25 @@ class set_combiner {
     run_.report.end(ending::whole_crc_wrong);
   }
 
+  // A file of the set whose data the rebuild did not read whole (another
+  // spelling of a part read before it, or one whose slices others gave)
+  // is read whole before it goes: it may hold another version's data.
+  // Its bytes are no part of the run's progress.
+  void read_unread_sources() {
+    progress_line unshown;
+    for (unsigned m = 1; m <= part_count(); ++m)
+      for (const block_source& src : blocks_[m]) {
+        examined_part& p = *src.file;
+        if (p.data_read || p.data_unreadable) continue;
+        block_state state(layout_.slice_count);
+        if (p.new_style())
+          read_new_block(p, src.data_offset, static_cast<int>(m) - 1, layout_,
+                         {}, {}, part_buffer_, state, unshown);
+        else
+          read_old_block(p, src.data_offset, {}, part_buffer_, state, unshown);
+      }
+  }
+
   set_fates fates_for(bool rebuilt) const {
     const set_outcome outcome{
         survey_,          reference_, set_recovery_,   blocks_,         states_,
@@ -459,6 +478,7 @@ class set_combiner {
       run_.report.show(201);
     }
     const std::optional<file_identity> rebuilt_id = temp_.handle().identity();
+    read_unread_sources();
     set_fates fates = fates_for(true);
 
     // The rename replaces a file of the target name in one step, so that

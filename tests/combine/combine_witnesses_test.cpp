@@ -393,3 +393,81 @@ TEST_F(CombineWitnesses, AStrangerWhoseRecoveryPartSpeaksStays) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A second spelling of a part that the rebuild had no need to read, or
+// read only in part, is read whole before it goes: one that holds another
+// version's data (the same name, size and time, only the CRCs tell it)
+// stays and is named, and a true copy goes with the rest.
+TEST_F(CombineWitnesses, ASpellingTheRunDidNotNeedIsReadBeforeItGoes) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  std::string edited = ref.source;
+  edited[45] ^= 0x01;  // in part 3
+  const reference_set twin{edited, 20, "data.bin", "20000310120000"};
+  // 6000 bytes in parts of 2000: two slices of 1024 bytes to a part. The
+  // copy in capitals is of a version edited in the second slice of part 2,
+  // the lower-case one damaged in the first: only its first slice is
+  // wanted from the copy.
+  const reference_set wide{patterned(6000, 3), 2000, "data.bin",
+                           "20000310120000"};
+  std::string wide_edited = wide.source;
+  wide_edited[2000 + 1500] ^= 0x01;
+  const reference_set wide_twin{wide_edited, 2000, "data.bin",
+                                "20000310120000"};
+  std::string damaged = wide.new_style(2);
+  damaged[damaged.size() - 1900] ^= 0x01;
+  struct {
+    const char* what;
+    const reference_set& set;
+    files there;
+    names left;
+  } cases[] = {
+      {"another version's part 3, never read",
+       ref,
+       [&] {
+         files f = set_with(0, {});
+         f["DATA.B03"] = twin.new_style(3);
+         return f;
+       }(),
+       {"DATA.B03", "data.bin"}},
+      {"a copy of part 3, never read",
+       ref,
+       [&] {
+         files f = set_with(0, {});
+         f["DATA.B03"] = ref.new_style(3);
+         return f;
+       }(),
+       {"data.bin"}},
+      {"another version's part 2, read in its first slice",
+       wide,
+       {{part(1), wide.new_style(1)},
+        {part(2), damaged},
+        {"DATA.B02", wide_twin.new_style(2)},
+        {part(3), wide.new_style(3)},
+        {recovery(1), reference_recovery_part(wide, 1, 1)}},
+       {"DATA.B02", "data.bin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    write_all(c.there);
+    run_result r = run_in_process({"data.b01"}, true);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ(c.set.source, read_file("data.bin"));
+    const names now = list_files();
+    EXPECT_EQ(c.left, now);
+    if (now != c.left) continue;
+    for (const std::string& name : c.left)
+      if (name != "data.bin") {
+        EXPECT_EQ(c.there.at(name), read_file(name));
+        EXPECT_NE(std::string::npos,
+                  r.output.find("\"" + name + "\" is of another file: kept."))
+            << r.output;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
