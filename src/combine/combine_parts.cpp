@@ -312,9 +312,12 @@ class set_combiner {
         stop(ending::not_a_part_file, p->found.shown_path);
   }
 
+  // Whether every part up to upto was read whole and sound: by its own
+  // CRC, and where the set's table speaks, in every slice by the table too
+  // (a part of a version with the same header holds its own CRCs).
   bool all_whole(unsigned upto) const {
     for (unsigned m = 1; m <= upto; ++m)
-      if (!states_[m].whole_intact) return false;
+      if (!states_[m].whole_intact || !states_[m].complete()) return false;
     return true;
   }
 

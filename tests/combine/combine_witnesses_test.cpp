@@ -397,25 +397,30 @@ TEST_F(CombineWitnesses, AStrangerWhoseRecoveryPartSpeaksStays) {
 namespace qx::testing {
 namespace {
 
+// The source with one byte changed: another version of the same name and
+// size, which only the CRCs tell from it.
+std::string edited_at(std::string source, std::size_t at) {
+  source[at] ^= 0x01;
+  return source;
+}
+
+// 6000 bytes in parts of 2000: two slices of 1024 bytes to a part; and a
+// twin of it edited in the second slice of part 2.
+const reference_set wide{patterned(6000, 3), 2000, "data.bin",
+                         "20000310120000"};
+const reference_set wide_twin{edited_at(wide.source, 2000 + 1500), 2000,
+                              "data.bin", "20000310120000"};
+
 // A second spelling of a part that the rebuild had no need to read, or
 // read only in part, is read whole before it goes: one that holds another
 // version's data (the same name, size and time, only the CRCs tell it)
 // stays and is named, and a true copy goes with the rest.
 TEST_F(CombineWitnesses, ASpellingTheRunDidNotNeedIsReadBeforeItGoes) {
   QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
-  std::string edited = ref.source;
-  edited[45] ^= 0x01;  // in part 3
-  const reference_set twin{edited, 20, "data.bin", "20000310120000"};
-  // 6000 bytes in parts of 2000: two slices of 1024 bytes to a part. The
-  // copy in capitals is of a version edited in the second slice of part 2,
-  // the lower-case one damaged in the first: only its first slice is
-  // wanted from the copy.
-  const reference_set wide{patterned(6000, 3), 2000, "data.bin",
+  const reference_set twin{edited_at(ref.source, 45), 20, "data.bin",
                            "20000310120000"};
-  std::string wide_edited = wide.source;
-  wide_edited[2000 + 1500] ^= 0x01;
-  const reference_set wide_twin{wide_edited, 2000, "data.bin",
-                                "20000310120000"};
+  // The lower-case part 2 of the wide set damaged in its first slice: only
+  // that slice is wanted from the twin's part 2 in capitals.
   std::string damaged = wide.new_style(2);
   damaged[damaged.size() - 1900] ^= 0x01;
   struct {
@@ -467,6 +472,32 @@ TEST_F(CombineWitnesses, ASpellingTheRunDidNotNeedIsReadBeforeItGoes) {
             << r.output;
       }
   }
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A part of a twin in its place holds its own CRCs, but not the slice CRCs
+// of the set's table: the slices it gets wrong are rebuilt, and the part
+// stays as of another file.
+TEST_F(CombineWitnesses, APartWhoseSlicesTheTableRefutesIsRebuilt) {
+  files set{{part(1), wide.new_style(1)},
+            {part(2), wide_twin.new_style(2)},
+            {part(3), wide.new_style(3)},
+            {recovery(1), reference_recovery_part(wide, 1, 1)}};
+  write_all(set);
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(banner_shell +
+                "[QX]:107 \"data.b01\"\n[QX]:30 \"data.b02\"\n"
+                "[QX]:23 1\n[QX]:109 \"data.bin\" 6000\n[QX]:0 0\n\n",
+            r.output);
+  EXPECT_EQ(wide.source, read_file("data.bin"));
+  EXPECT_EQ((names{"data.b02", "data.bin"}), list_files());
+  EXPECT_EQ(set[part(2)], read_file(part(2)));
 }
 
 }  // namespace
