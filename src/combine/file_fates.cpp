@@ -99,8 +99,9 @@ file_fate other_fate(const set_outcome& o, const examined_part& p) {
     case part_reading::accepted:
       // Of another set: where recovery parts speak or the later parts
       // named the set, it may be the stranger's word against theirs, and
-      // it stays; else it goes as a stranger always did.
-      if (recovery_speaks || o.named_by_others)
+      // it stays, as another set's part 1 beside the set's does; else a
+      // later part goes as a stranger always did.
+      if (recovery_speaks || o.named_by_others || p.slot == 1)
         ff = {&p, nullptr, fate::keep, note_foreign_kept};
       else if (!o.keep)
         ff.f = fate::erase;

@@ -502,3 +502,28 @@ TEST_F(CombineWitnesses, APartWhoseSlicesTheTableRefutesIsRebuilt) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A second spelling of part 1 that names another set is no later part
+// that strays in: part 1 of the set decides, as it always has, and the
+// other part 1 stays, named.
+TEST_F(CombineWitnesses, AnotherSetsFirstPartBesideTheSetsStays) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  const reference_set later_cut{ref.source, 25, "data.bin", "20000310120000"};
+  files set = set_with(0, {});
+  set["DATA.B01"] = later_cut.new_style(1);
+  write_all(set);
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:30 \"DATA.B01\"\n" +
+                "[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
+            r.output);
+  EXPECT_EQ(ref.source, read_file("data.bin"));
+  EXPECT_EQ((names{"DATA.B01", "data.bin"}), list_files());
+  EXPECT_EQ(set["DATA.B01"], read_file("DATA.B01"));
+}
+
+}  // namespace
+}  // namespace qx::testing
