@@ -527,3 +527,33 @@ TEST_F(CombineWitnesses, AnotherSetsFirstPartBesideTheSetsStays) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// Where two spellings of part 1 name two sets, no recovery part speaks
+// and the later parts do not agree on another, the lower-case part 1
+// decides; a later part of the other part 1's set has a part 1 of its own
+// beside it, and is no stranger that goes. One of a third set is.
+TEST_F(CombineWitnesses, APartOfTheOtherFirstPartsSetStays) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  const reference_set later_cut{ref.source, 25, "data.bin", "20000310120000"};
+  const reference_set longer{patterned(120, 3), 20, "data.bin",
+                             "20000310120000"};
+  files set = set_with(0, {part(4), part(5)});
+  set["DATA.B01"] = later_cut.new_style(1);
+  set[part(2)] = longer.new_style(2);
+  set[part(3)] = later_cut.new_style(3);
+  write_all(set);
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:30 \"DATA.B01\"\n" +
+                "[QX]:30 \"data.b03\"\n[QX]:110 \"data.bin\"\n[QX]:12 \n"
+                "[QX]:111  02 \n[QX]:111  03 \n[QX]:111  04 \n"
+                "[QX]:111  05 \n[QX]:12 \n[QX]:112 \n[QX]:0 12\n\n",
+            r.output);
+  EXPECT_EQ((names{"DATA.B01", "data.b01", "data.b03"}), list_files());
+  EXPECT_EQ(set[part(3)], read_file(part(3)));
+}
+
+}  // namespace
+}  // namespace qx::testing
