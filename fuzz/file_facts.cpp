@@ -157,6 +157,84 @@ std::optional<slices> table_layout(std::string_view text, std::int64_t& parts) {
   return slices_of(*split, parts);
 }
 
+// A recovery part's header in the writer's form, its CRC-16 holding and
+// its values describing a set.
+std::optional<intact_recovery_part> sound_recovery_header(
+    std::string_view file) {
+  const std::optional<std::string_view> text = checked_header(file);
+  if (!text) return std::nullopt;
+  const std::vector<std::string_view> lines = lines_of(*text);
+  const bool v2 = lines.size() == 11 && lines[0] == recovery_magic_v2;
+  if (!v2 && !(lines.size() == 10 && lines[0] == recovery_magic_v1))
+    return std::nullopt;
+  const auto number = upper_hex(lines[1], 2);
+  const auto count = upper_hex(lines[2], 2);
+  const auto parts = upper_hex(lines[3], 2);
+  const auto split = decimal(lines[4]);
+  const auto total = decimal(lines[5]);
+  const auto whole = upper_hex(lines[8], 8);
+  if (!number || !count || !parts || !split || !total || !whole ||
+      !plain_name(lines[6]) || lines[7].size() != 14 || !all_digits(lines[7]) ||
+      lines.back() != signature)
+    return std::nullopt;
+  intact_recovery_part part;
+  part.set = {*parts, *split, *total, std::string(lines[6]),
+              std::string(lines[7])};
+  part.number = *number;
+  part.count = *count;
+  part.whole_file_crc = *whole;
+  part.version = v2 ? 2 : 1;
+  if (!describes_a_set(part.set) || part.count < 1 || part.count > 64 ||
+      part.number < 1 || part.number > part.count)
+    return std::nullopt;
+  if (v2 && decimal(lines[9]) != slices_of(*split, *parts).size)
+    return std::nullopt;
+  return part;
+}
+
+// Where a recovery part's slice table, its CRC line and its data lie.
+struct recovery_layout {
+  slices s;
+  std::size_t table_at = 0;
+  std::size_t table = 0;  // bytes of the table in front of its CRC line
+  std::size_t data_at = 0;
+  std::size_t coded = 0;
+};
+
+recovery_layout layout_of(std::string_view file,
+                          const intact_recovery_part& part) {
+  const bool v2 = part.version == 2;
+  const std::int64_t split = part.set.split_size;
+  recovery_layout l;
+  l.s = v2 ? slices_of(split, part.set.part_count) : slices{coded_size(split)};
+  l.table_at = file.find('\0') + 6;
+  l.table =
+      static_cast<std::size_t>(v2 ? table_size(l.s, part.set.part_count) : 0);
+  l.data_at = l.table_at + l.table + (v2 ? 9 : 0);
+  l.coded = static_cast<std::size_t>(coded_size(split));
+  return l;
+}
+
+// Whether the slice table of a version 2 part is there and holds: its
+// CRC line, and no CRC but that of nothing for a slice past a block's end.
+bool table_holds(std::string_view file, const intact_recovery_part& part,
+                 const recovery_layout& l) {
+  if (part.version == 1) return true;
+  if (file.size() < l.data_at ||
+      file.substr(l.table_at + l.table, 9) !=
+          hex_line(crc32_of(file.substr(l.table_at, l.table)), 8))
+    return false;
+  const std::int64_t split = part.set.split_size;
+  for (std::int64_t i = 0; l.table > 0 && i < part.set.part_count; ++i)
+    for (std::int64_t k = 0; k < l.s.count; ++k)
+      if (k * l.s.size >= std::clamp<std::int64_t>(
+                              part.set.total_length - i * split, 0, split) &&
+          load_le(file, l.table_at + static_cast<std::size_t>(
+                                         4 * (i * l.s.count + k))) != 0)
+        return false;
+  return true;
+}
+
 }  // namespace
 
 std::uint32_t crc32_of(std::string_view bytes) {
@@ -212,35 +290,10 @@ std::optional<intact_data_part> read_intact_data_part(std::string_view file) {
   return part;
 }
 
-std::optional<intact_recovery_part> read_sound_recovery_header(
+std::optional<intact_recovery_part> read_speaking_recovery_part(
     std::string_view file) {
-  const std::optional<std::string_view> text = checked_header(file);
-  if (!text) return std::nullopt;
-  const std::vector<std::string_view> lines = lines_of(*text);
-  const bool v2 = lines.size() == 11 && lines[0] == recovery_magic_v2;
-  if (!v2 && !(lines.size() == 10 && lines[0] == recovery_magic_v1))
-    return std::nullopt;
-  const auto number = upper_hex(lines[1], 2);
-  const auto count = upper_hex(lines[2], 2);
-  const auto parts = upper_hex(lines[3], 2);
-  const auto split = decimal(lines[4]);
-  const auto total = decimal(lines[5]);
-  const auto whole = upper_hex(lines[8], 8);
-  if (!number || !count || !parts || !split || !total || !whole ||
-      !plain_name(lines[6]) || lines[7].size() != 14 || !all_digits(lines[7]) ||
-      lines.back() != signature)
-    return std::nullopt;
-  intact_recovery_part part;
-  part.set = {*parts, *split, *total, std::string(lines[6]),
-              std::string(lines[7])};
-  part.number = *number;
-  part.count = *count;
-  part.whole_file_crc = *whole;
-  part.version = v2 ? 2 : 1;
-  if (!describes_a_set(part.set) || part.count < 1 || part.count > 64 ||
-      part.number < 1 || part.number > part.count)
-    return std::nullopt;
-  if (v2 && decimal(lines[9]) != slices_of(*split, *parts).size)
+  std::optional<intact_recovery_part> part = sound_recovery_header(file);
+  if (part && !table_holds(file, *part, layout_of(file, *part)))
     return std::nullopt;
   return part;
 }
@@ -248,41 +301,22 @@ std::optional<intact_recovery_part> read_sound_recovery_header(
 std::optional<intact_recovery_part> read_intact_recovery_part(
     std::string_view file) {
   const std::optional<intact_recovery_part> part =
-      read_sound_recovery_header(file);
+      read_speaking_recovery_part(file);
   if (!part) return std::nullopt;
-  const bool v2 = part->version == 2;
-  const std::int64_t split = part->set.split_size;
-  const std::int64_t total = part->set.total_length;
+  const recovery_layout l = layout_of(file, *part);
+  if (file.size() != l.data_at + l.coded + 9) return std::nullopt;
+  // The recovery data's own slices, in the table behind the data blocks'.
   const std::int64_t parts = part->set.part_count;
-  const slices s = v2 ? slices_of(split, parts) : slices{coded_size(split)};
-  const std::size_t table_at = file.find('\0') + 6;
-  const auto table = static_cast<std::size_t>(v2 ? table_size(s, parts) : 0);
-  const std::size_t data_at = table_at + table + (v2 ? 9 : 0);
-  const auto coded = static_cast<std::size_t>(coded_size(split));
-  if (file.size() != data_at + coded + 9) return std::nullopt;
-  if (v2) {
-    if (file.substr(table_at + table, 9) !=
-        hex_line(crc32_of(file.substr(table_at, table)), 8))
+  for (std::int64_t k = 0; l.table > 0 && k < l.s.count; ++k) {
+    const std::int64_t from = k * l.s.size;
+    const std::string_view slice =
+        file.substr(l.data_at + static_cast<std::size_t>(from),
+                    static_cast<std::size_t>(std::min<std::int64_t>(
+                        l.s.size, static_cast<std::int64_t>(l.coded) - from)));
+    if (load_le(file, l.table_at + static_cast<std::size_t>(
+                                       4 * (parts * l.s.count + k))) !=
+        crc32_of(slice))
       return std::nullopt;
-    for (std::int64_t i = 0; table > 0 && i <= parts; ++i)
-      for (std::int64_t k = 0; k < s.count; ++k) {
-        const std::uint32_t stated = load_le(
-            file, table_at + static_cast<std::size_t>(4 * (i * s.count + k)));
-        const std::int64_t from = k * s.size;
-        if (i == parts) {
-          // The recovery data's own slices.
-          const std::string_view slice = file.substr(
-              data_at + static_cast<std::size_t>(from),
-              static_cast<std::size_t>(std::min<std::int64_t>(
-                  s.size, static_cast<std::int64_t>(coded) - from)));
-          if (stated != crc32_of(slice)) return std::nullopt;
-        } else if (from >=
-                       std::clamp<std::int64_t>(total - i * split, 0, split) &&
-                   stated != 0) {
-          // A slice past its block's end holds nothing.
-          return std::nullopt;
-        }
-      }
   }
   if (file.substr(file.size() - 9) !=
       hex_line(crc32_of(file.substr(0, file.size() - 9)), 8))

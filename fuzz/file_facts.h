@@ -47,10 +47,10 @@ std::optional<intact_data_part> read_intact_data_part(std::string_view file);
 std::optional<intact_recovery_part> read_intact_recovery_part(
     std::string_view file);
 
-/// A recovery part whose header alone is sound (its CRC-16 holds, its
-/// values describe a set), whatever lies behind it: one that speaks for
-/// its set to every combine.
-std::optional<intact_recovery_part> read_sound_recovery_header(
+/// A recovery part that speaks for its set: its header sound (its CRC-16
+/// holding, its values describing a set) and, in version 2, its slice
+/// table with its CRC line, whatever its recovery data holds.
+std::optional<intact_recovery_part> read_speaking_recovery_part(
     std::string_view file);
 
 /// Whether the file begins with the magic of a recovery part of either

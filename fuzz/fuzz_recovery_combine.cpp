@@ -365,17 +365,17 @@ class oracle {
     check(*removed_set_ == v);
   }
 
-  // Where no recovery part speaks, part 1 decides as it always has, and a
-  // later part that names another set than the one there is a stranger
-  // that goes, whatever its CRCs say: the promise is narrowed to that
-  // rule. Part 1's own set is never a stranger's: a part of the values of
-  // a sound part 1 stays.
+  // Where no recovery part speaks (its header and slice table sound),
+  // part 1 decides as it always has, and a later part that names another
+  // set than any part 1 there is a stranger that goes, whatever its CRCs
+  // say: the promise is narrowed to that rule. A part of the values of a
+  // sound part 1 stays.
   bool legacy_stranger(const std::string& name,
                        const std::optional<intact_data_part>& data) const {
     if (!data || first_part_name(name)) return false;
     for (const auto& [other, bytes] : before_) {
       if (kind_of(other) == name_kind::recovery &&
-          read_sound_recovery_header(bytes))
+          read_speaking_recovery_part(bytes))
         return false;
       if (first_part_name(other))
         if (auto first = read_intact_data_part(bytes);
