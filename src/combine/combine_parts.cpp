@@ -51,10 +51,10 @@ class set_combiner {
     survey_ = survey_set(run_.files, location_);
     const set_choice choice = choose_set(survey_);
     if (choice.decided) take_up_set(*choice.decided);
-    refuse_first_part();
     // Where another set beside the one decided could be rebuilt from its
     // own files, it is tried before the run gives up on the first: the
-    // decision may have gone to strangers that tied with the set.
+    // decision may have gone to strangers that tied with the set. A part 1
+    // that cannot serve the set decided ends the run only after that.
     if (!choice.alternatives.empty()) {
       final_attempt_ = false;
       try_set();
@@ -67,6 +67,7 @@ class set_combiner {
       take_up_set(*choice.decided);
       final_attempt_ = true;
     }
+    refuse_first_part();
     attempt();
   }
 

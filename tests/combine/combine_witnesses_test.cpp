@@ -557,3 +557,29 @@ TEST_F(CombineWitnesses, APartOfTheOtherFirstPartsSetStays) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// Where part 1 is lost and strangers tie with a set that its recovery
+// parts alone can rebuild, the strangers win the tie by coming first, but
+// the set is still tried before the run gives up.
+TEST_F(CombineWitnesses, ASetTiedWithStrangersIsTriedWithPartOneLost) {
+  const reference_set small{patterned(40, 3), 20, "data.bin", "20000310120000"};
+  files set{{part(2), ref.new_style(2)},
+            {part(3), ref.new_style(3)},
+            {recovery(1), reference_recovery_part(small, 1, 2)},
+            {recovery(2), reference_recovery_part(small, 2, 2)}};
+  write_all(set);
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  // Part 3's place is past the two parts of the set: no business of it.
+  EXPECT_EQ(banner_shell + "[QX]:107 \"data.r01\"\n[QX]:30 \"data.b02\"\n" +
+                "[QX]:23 2\n[QX]:109 \"data.bin\" 40\n[QX]:0 0\n\n",
+            r.output);
+  ASSERT_EQ((names{"data.b02", "data.b03", "data.bin"}), list_files());
+  EXPECT_EQ(small.source, read_file("data.bin"));
+}
+
+}  // namespace
+}  // namespace qx::testing
