@@ -305,12 +305,15 @@ class set_combiner {
   }
 
   // A later part whose magic line is wrong ends the run when it is met, as
-  // it always has, unless another file holds the part.
+  // it always has, unless another file holds the part; in a try of one of
+  // several sets, it ends the try.
   void stop_at_a_stranger_in(unsigned m) {
     if (m == 1 || !blocks_[m].empty()) return;
     for (const auto& p : survey_.parts)
-      if (p->slot == m && p->reading == part_reading::wrong_magic_line)
+      if (p->slot == m && p->reading == part_reading::wrong_magic_line) {
+        give_up();
         stop(ending::not_a_part_file, p->found.shown_path);
+      }
   }
 
   // Whether every part up to upto was read whole and sound: by its own

@@ -579,6 +579,17 @@ TEST_F(CombineWitnesses, ASetTiedWithStrangersIsTriedWithPartOneLost) {
             r.output);
   ASSERT_EQ((names{"data.b02", "data.b03", "data.bin"}), list_files());
   EXPECT_EQ(small.source, read_file("data.bin"));
+
+  // A file with a wrong magic line in a later part's place of the
+  // strangers' set ends their try, not the run.
+  scratch_dir inner;
+  set[part(3)] = reference_recovery_part(ref, 1, 1);
+  set[part(4)] = ref.new_style(4);
+  write_all(set);
+  r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  ASSERT_TRUE(file_exists("data.bin"));
+  EXPECT_EQ(small.source, read_file("data.bin"));
 }
 
 }  // namespace
