@@ -4,8 +4,9 @@
 // them) it puts the files of the set as the split cuts them, or those of
 // another cut or version of set.bin, damaged copies of them, or bytes of
 // its own, their CRCs written anew or not. Whatever stands there, the
-// oracle below holds: its checks of every file are made here from the file
-// format (file_facts.h), never by the combine's own code.
+// oracle holds (combine_folder.h, and check_versions below): its checks of
+// every file are made from the file format (file_facts.h), never by the
+// combine's own code.
 //
 // The input: an options byte, then three bytes for each of eight places
 // (what stands there, which file of which version, where a damage goes),
@@ -40,6 +41,7 @@
 #include <string_view>
 #include <vector>
 
+#include "combine_folder.h"
 #include "control/run.h"
 #include "file_facts.h"
 #include "support/memory_file_system.h"
@@ -48,13 +50,6 @@ namespace {
 
 using namespace qx::fuzzing;
 using qx::testing::memory_file_system;
-
-// Aborts on a broken invariant, naming the line that states it.
-void check(bool holds, int line = __builtin_LINE()) {
-  if (holds) return;
-  std::fprintf(stderr, "invariant of line %d broken\n", line);
-  std::abort();
-}
 
 constexpr std::int64_t cut_time = 952689600;  // 2000-03-10 12:00:00 UTC
 constexpr std::size_t names = 6;              // b01-b03, r01-r03
@@ -152,47 +147,6 @@ std::string spelled(std::size_t n, unsigned style) {
   return bases[style & 3] + std::string(ext);
 }
 
-// What a file name is to the set: a data part's (0-2) or a recovery part's
-// (3-5) place, set.r05 (a recovery name the set does not reach), or none.
-enum class name_kind { data, recovery, other };
-
-name_kind kind_of(const std::string& name) {
-  std::string lower = name;
-  for (char& c : lower) c = static_cast<char>(std::tolower(c));
-  if (lower.size() == 7 && lower.starts_with("set.") && lower[5] == '0') {
-    if (lower[4] == 'b' && lower[6] >= '1' && lower[6] <= '3')
-      return name_kind::data;
-    if (lower[4] == 'r' && lower[6] >= '1' && lower[6] <= '5')
-      return name_kind::recovery;
-  }
-  return name_kind::other;
-}
-
-bool first_part_name(const std::string& name) {
-  return kind_of(name) == name_kind::data && name.back() == '1';
-}
-
-// The fuzzer's own files, cut at "#~#~", handed out in turn; empty files
-// once they run out.
-class own_files {
- public:
-  explicit own_files(std::string_view rest) : rest_(rest) {}
-  std::string next() {
-    if (done_) return {};
-    const std::size_t cut = rest_.find("#~#~");
-    std::string file(rest_.substr(0, cut));
-    if (cut == std::string_view::npos)
-      done_ = true;
-    else
-      rest_.remove_prefix(cut + 4);
-    return file;
-  }
-
- private:
-  std::string_view rest_;
-  bool done_ = false;
-};
-
 // What one place holds, from its three bytes; nullopt for nothing.
 std::optional<std::string> placed_file(std::uint8_t what, std::uint8_t which,
                                        std::uint8_t where, std::size_t name,
@@ -230,8 +184,6 @@ std::optional<std::string> placed_file(std::uint8_t what, std::uint8_t which,
 }
 
 // The fuzzer's folder: the names it put files under, and the bystanders.
-using folder = std::map<std::string, std::string>;
-
 folder fill(const std::uint8_t* header, own_files& own) {
   folder put;
   std::array<unsigned, names> style{};
@@ -261,174 +213,30 @@ folder fill(const std::uint8_t* header, own_files& own) {
   return put;
 }
 
-// The names the console's shell lines give for message n, in order.
-std::vector<std::string> named_by(const std::string& console, int n) {
-  std::vector<std::string> found;
-  const std::string tag = "[QX]:" + std::to_string(n) + " \"";
-  for (std::size_t at = console.find(tag); at != std::string::npos;
-       at = console.find(tag, at + 1)) {
-    const std::size_t start = at + tag.size();
-    const std::size_t end = console.find('"', start);
-    if (end != std::string::npos)
-      found.push_back(console.substr(start, end - start));
+// Beyond what every combine keeps: the rebuilt file is one of the
+// versions, whole; and a rebuild that the intact files of a version allow
+// is never refused: its data parts under any part's name and its recovery
+// parts of distinct numbers under recovery parts' names, as many as its
+// parts.
+void check_versions(const folder& before, int code,
+                    const combine_oracle& oracle) {
+  if (oracle.target())
+    check(std::any_of(
+        versions().begin(), versions().end(),
+        [&](const version& v) { return v.source == oracle.rebuilt_bytes(); }));
+  for (const version& v : versions()) {
+    std::set<std::size_t> held;
+    for (const auto& [name, bytes] : before) {
+      const name_kind kind = kind_of(name);
+      for (std::size_t n = 0; n < names; ++n)
+        if (kind != name_kind::other && !v.files[n].empty() &&
+            bytes == v.files[n] &&
+            (kind == name_kind::data) == is_data_index(n))
+          held.insert(n);
+    }
+    if (held.size() >= v.part_count) check(code == 0);
   }
-  return found;
 }
-
-// The set values the combine compares: the name as headers are read.
-set_values as_read(set_values v) {
-  v.file_name = folded_name(v.file_name);
-  return v;
-}
-
-// The checks of one run, over the folder before and after it.
-class oracle {
- public:
-  oracle(const folder& before, const memory_file_system& after, int code,
-         const std::string& console)
-      : before_(before), after_(after), code_(code), console_(console) {}
-
-  void check_all() {
-    check(code_ == 0 || code_ == 1 || code_ == 7 || code_ == 12 ||
-          code_ == 13 || code_ == 14 || code_ == 15);
-    // No temporary file is left, nor any file but the rebuilt one.
-    check(after_.fresh.empty());
-    const bool rebuilt = code_ == 0 || code_ == 15;
-    if (rebuilt) check_rebuilt_file();
-    for (const auto& [name, content] : after_.files)
-      check(before_.contains(name) || (rebuilt && name == target_));
-    for (const auto& [name, bytes] : before_) check_file(name, bytes, rebuilt);
-    check_kept_files();
-    check_rebuilds_allowed();
-  }
-
- private:
-  std::optional<std::string> now(const std::string& name) const {
-    return after_.contents(name);
-  }
-
-  // The rebuilt file, under the name message 109 gives, is one of the
-  // versions of set.bin, whole.
-  void check_rebuilt_file() {
-    const std::vector<std::string> named = named_by(console_, 109);
-    check(named.size() == 1);
-    target_ = named[0];
-    const std::optional<std::string> made = now(target_);
-    check(made.has_value());
-    rebuilt_ = *made;
-    check(std::any_of(versions().begin(), versions().end(),
-                      [&](const version& v) { return v.source == rebuilt_; }));
-  }
-
-  void check_file(const std::string& name, const std::string& bytes,
-                  bool rebuilt) {
-    // The rebuilt file takes its name whatever had it, as it always has.
-    if (rebuilt && name == target_) return;
-    const std::optional<std::string> left = now(name);
-    // Nothing is ever written over: a file stays as it was, or goes.
-    check(!left || *left == bytes);
-    const name_kind kind = kind_of(name);
-    // Files of no name of the set, and those under a recovery part's name
-    // that are no recovery part, are none of the combine's business.
-    if (kind == name_kind::other ||
-        (kind == name_kind::recovery && !has_recovery_magic(bytes))) {
-      check(left.has_value());
-      return;
-    }
-    if (left) return;
-    const auto data = read_intact_data_part(bytes);
-    const auto recovery = read_intact_recovery_part(bytes);
-    if (!data && !recovery) return;  // damaged, or no part: it may go
-    // A file whose own CRCs hold goes only as a part of the set rebuilt.
-    if (legacy_stranger(name, data)) return;
-    check(rebuilt);
-    if (data) {
-      check(kind == name_kind::data);
-      const set_values& v = data->set;
-      check(v.total_length == static_cast<std::int64_t>(rebuilt_.size()));
-      const auto from =
-          static_cast<std::size_t>((data->number - 1) * v.split_size);
-      check(rebuilt_.compare(from, data->data.size(), data->data) == 0);
-      same_set(as_read(v));
-    } else {
-      check(kind == name_kind::recovery);
-      check(recovery->set.total_length ==
-            static_cast<std::int64_t>(rebuilt_.size()));
-      check(recovery->whole_file_crc == crc32_of(rebuilt_));
-      same_set(as_read(recovery->set));
-    }
-  }
-
-  // The files one run removes as the set's are all of one set.
-  void same_set(const set_values& v) {
-    if (!removed_set_) removed_set_ = v;
-    check(*removed_set_ == v);
-  }
-
-  // Where no recovery part speaks (its header and slice table sound),
-  // part 1 decides as it always has, and a later part that names another
-  // set than any part 1 there is a stranger that goes, whatever its CRCs
-  // say: the promise is narrowed to that rule. A part of the values of a
-  // sound part 1 stays.
-  bool legacy_stranger(const std::string& name,
-                       const std::optional<intact_data_part>& data) const {
-    if (!data || first_part_name(name)) return false;
-    for (const auto& [other, bytes] : before_) {
-      if (kind_of(other) == name_kind::recovery &&
-          read_speaking_recovery_part(bytes))
-        return false;
-      if (first_part_name(other))
-        if (auto first = read_intact_data_part(bytes);
-            first && as_read(first->set) == as_read(data->set))
-          return false;
-    }
-    return true;
-  }
-
-  // A file the run names as kept is there as it was.
-  void check_kept_files() const {
-    for (int note : {29, 30, 31, 33})
-      for (const std::string& name : named_by(console_, note)) {
-        if (name == target_) continue;
-        bool there = false;
-        for (const auto& [placed, bytes] : before_)
-          if (same_letters(placed, name) && now(placed) == bytes) there = true;
-        check(there);
-      }
-  }
-
-  static bool same_letters(const std::string& a, const std::string& b) {
-    return std::equal(
-        a.begin(), a.end(), b.begin(), b.end(),
-        [](char x, char y) { return std::tolower(x) == std::tolower(y); });
-  }
-
-  // A rebuild that the intact files of a version allow is never refused:
-  // its data parts under any part's name and its recovery parts of
-  // distinct numbers under recovery parts' names, as many as its parts.
-  void check_rebuilds_allowed() const {
-    for (const version& v : versions()) {
-      std::set<std::size_t> held;
-      for (const auto& [name, bytes] : before_) {
-        const name_kind kind = kind_of(name);
-        for (std::size_t n = 0; n < names; ++n)
-          if (!v.files[n].empty() && bytes == v.files[n] &&
-              (kind == name_kind::data) == is_data_index(n) &&
-              kind != name_kind::other)
-            held.insert(n);
-      }
-      if (held.size() >= v.part_count) check(code_ == 0);
-    }
-  }
-
-  const folder& before_;
-  const memory_file_system& after_;
-  int code_;
-  const std::string& console_;
-  std::string target_;
-  std::string rebuilt_;
-  std::optional<set_values> removed_set_;
-};
 
 }  // namespace
 
@@ -460,6 +268,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                    files.contents(name) == bytes ? "" : ", gone");
     std::fprintf(stderr, "exit %d\n%s", code, shown.c_str());
   }
-  oracle(before, files, code, shown).check_all();
+  // No temporary file is left, named or not.
+  check(files.fresh.empty());
+  folder after;
+  for (const auto& [name, content] : files.files)
+    after[name] = std::string(content->data.begin(), content->data.end());
+  combine_oracle oracle(before, after, code, shown);
+  oracle.check_all();
+  check_versions(before, code, oracle);
   return 0;
 }

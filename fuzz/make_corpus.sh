@@ -77,6 +77,18 @@ for style in new old; do
 done
 set_seed '\x00' new/demo.b01 old/demo.b02 new/demo.b03
 set_seed '\x12' old/rand.b01 new/rand.b02 old/rand.b03
+# A twin of demo.txt, edited in part 2 (the same name, size and time), and
+# fifth files under another spelling of part 1's or part 2's name: another
+# set's part 1, the twin's part 2 in capitals beside the set's, a copy.
+mkdir twin && cp -p demo.txt twin/ && cd twin
+printf 'B' | dd of=demo.txt bs=1 seek=7000 conv=notrunc status=none
+touch -d '1998-07-04 15:30:12' demo.txt
+run demo.txt -5000
+cd ..
+set_seed '\x80' new/demo.b01 new/demo.b02 new/demo.b03 /dev/null new/rand.b01
+set_seed '\x80' new/demo.b01 new/rand.b02 new/demo.b03 /dev/null new/rand.b01
+set_seed '\xc0' new/demo.b01 twin/demo.b02 new/demo.b03 /dev/null new/demo.b02
+set_seed '\xc0' new/demo.b01 new/demo.b02 new/demo.b03 /dev/null new/demo.b02
 python3 "$here/forge_sets.py" "$out"
 
 # The versions of set.bin that fuzz_recovery_combine cuts in memory, cut
