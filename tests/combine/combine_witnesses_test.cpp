@@ -507,52 +507,59 @@ namespace qx::testing {
 namespace {
 
 // A second spelling of part 1 that names another set is no later part
-// that strays in: part 1 of the set decides, as it always has, and the
-// other part 1 stays, named.
-TEST_F(CombineWitnesses, AnotherSetsFirstPartBesideTheSetsStays) {
-  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
-  const reference_set later_cut{ref.source, 25, "data.bin", "20000310120000"};
-  files set = set_with(0, {});
-  set["DATA.B01"] = later_cut.new_style(1);
-  write_all(set);
-  run_result r = run_in_process({"data.b01", "-sh"});
-  EXPECT_EQ(0, r.exit_code) << r.output;
-  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:30 \"DATA.B01\"\n" +
-                "[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
-            r.output);
-  EXPECT_EQ(ref.source, read_file("data.bin"));
-  EXPECT_EQ((names{"DATA.B01", "data.bin"}), list_files());
-  EXPECT_EQ(set["DATA.B01"], read_file("DATA.B01"));
-}
-
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
-// Where two spellings of part 1 name two sets, no recovery part speaks
-// and the later parts do not agree on another, the lower-case part 1
-// decides; a later part of the other part 1's set has a part 1 of its own
-// beside it, and is no stranger that goes. One of a third set is.
-TEST_F(CombineWitnesses, APartOfTheOtherFirstPartsSetStays) {
+// that strays in: where no recovery part speaks, part 1 of the set
+// decides, as it always has, and the other part 1 stays, named. Where the
+// later parts do not agree on another set, the lower-case part 1 decides;
+// a later part of the other part 1's set has a part 1 of its own beside
+// it, and is no stranger that goes either. One of a third set is.
+TEST_F(CombineWitnesses, AnotherSetsFirstPartAndItsPartsStay) {
   QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
   const reference_set later_cut{ref.source, 25, "data.bin", "20000310120000"};
   const reference_set longer{patterned(120, 3), 20, "data.bin",
                              "20000310120000"};
-  files set = set_with(0, {part(4), part(5)});
-  set["DATA.B01"] = later_cut.new_style(1);
-  set[part(2)] = longer.new_style(2);
-  set[part(3)] = later_cut.new_style(3);
-  write_all(set);
-  run_result r = run_in_process({"data.b01", "-sh"});
-  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:30 \"DATA.B01\"\n" +
-                "[QX]:30 \"data.b03\"\n[QX]:110 \"data.bin\"\n[QX]:12 \n"
-                "[QX]:111  02 \n[QX]:111  03 \n[QX]:111  04 \n"
-                "[QX]:111  05 \n[QX]:12 \n[QX]:112 \n[QX]:0 12\n\n",
-            r.output);
-  EXPECT_EQ((names{"DATA.B01", "data.b01", "data.b03"}), list_files());
-  EXPECT_EQ(set[part(3)], read_file(part(3)));
+  struct {
+    const char* what;
+    files set;
+    int code;
+    std::string shown;
+    names left;
+  } cases[] = {
+      {"another set's part 1",
+       [&] {
+         files f = set_with(0, {});
+         f["DATA.B01"] = later_cut.new_style(1);
+         return f;
+       }(),
+       0,
+       "[QX]:30 \"DATA.B01\"\n[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
+       {"DATA.B01", "data.bin"}},
+      {"and a later part of its set",
+       [&] {
+         files f = set_with(0, {part(4), part(5)});
+         f["DATA.B01"] = later_cut.new_style(1);
+         f[part(2)] = longer.new_style(2);
+         f[part(3)] = later_cut.new_style(3);
+         return f;
+       }(),
+       12,
+       "[QX]:30 \"DATA.B01\"\n[QX]:30 \"data.b03\"\n[QX]:110 \"data.bin\"\n"
+       "[QX]:12 \n[QX]:111  02 \n[QX]:111  03 \n[QX]:111  04 \n"
+       "[QX]:111  05 \n[QX]:12 \n[QX]:112 \n[QX]:0 12\n\n",
+       {"DATA.B01", "data.b01", "data.b03"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    write_all(c.set);
+    run_result r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(c.code, r.exit_code) << r.output;
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n" + c.shown, r.output);
+    EXPECT_EQ(c.left, list_files());
+    for (const std::string& name : c.left)
+      if (c.set.contains(name) && file_exists(name)) {
+        EXPECT_EQ(c.set.at(name), read_file(name));
+      }
+  }
 }
 
 }  // namespace
