@@ -22,6 +22,9 @@ import sys
 import zlib
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from part_checksums import crc16  # noqa: E402
+
 PLACES = 8
 CUT = b"#~#~"
 NOTHING, FILE, FLIPPED, CUT_SHORT, HEADER_FLIPPED, OWN, RESEALED = range(7)
@@ -54,16 +57,6 @@ def seed_bytes(places, options=0, own=()):
     places = list(places) + [bytes(3)] * (PLACES - len(places))
     assert not any(CUT in f for f in own)
     return bytes([options]) + b"".join(places) + CUT.join(own)
-
-
-def crc16(data):
-    acc = 0
-    for c in data:
-        for bit in range(7, -1, -1):
-            acc = (acc << 1) | ((c >> bit) & 1)
-            if acc & 0x10000:
-                acc ^= 0x11021
-    return acc
 
 
 def as_version_1(part):
