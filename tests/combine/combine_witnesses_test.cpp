@@ -601,3 +601,26 @@ TEST_F(CombineWitnesses, ASetTiedWithStrangersIsTriedWithPartOneLost) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A last part whose trailer is damaged names a CRC of no file: against the
+// one recovery part of the set it is not the word that decides, and the
+// part is rebuilt.
+TEST_F(CombineWitnesses, ADamagedLastPartDoesNotOutvoteARecoveryPart) {
+  files set = set_with(1, {});
+  std::string& last = set[part(5)];
+  last[last.size() - 17] ^= 0x01;  // a digit of the whole-file CRC line
+  write_all(set);
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:23 1\n" +
+                "[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
+            r.output);
+  ASSERT_EQ((names{"data.bin"}), list_files());
+  EXPECT_EQ(ref.source, read_file("data.bin"));
+}
+
+}  // namespace
+}  // namespace qx::testing
