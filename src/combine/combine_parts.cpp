@@ -166,6 +166,8 @@ class set_combiner {
     switch (first->reading) {
       case part_reading::not_a_part:
       case part_reading::wrong_magic_line:
+        // Where the later parts name the set, part 1 may be among them.
+        if (named_by_others_) return;
         stop(ending::not_a_part_file, first->found.shown_path);
       case part_reading::damaged_header:
         if (named_by_others_) return;

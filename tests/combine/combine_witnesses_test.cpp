@@ -624,3 +624,46 @@ TEST_F(CombineWitnesses, ADamagedLastPartDoesNotOutvoteARecoveryPart) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A file in part 1's place that is no part (text, or a wrong magic line)
+// does not end the run where the later parts name the set: part 1 saved
+// under another spelling of a later part's name is used, and the file in
+// its place stays; where part 1 is nowhere, it is listed as missing.
+TEST_F(CombineWitnesses, NoPartInPartOnesPlaceBesideTheSetsParts) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  for (const std::string& first :
+       {std::string("*** Error: message not found\r\n"),
+        ">QY<\n" + ref.new_style(1).substr(5)}) {
+    SCOPED_TRACE(first.substr(0, 4));
+    scratch_dir inner;
+    files set = set_with(0, {});
+    set["DATA.B02"] = set[part(1)];
+    set[part(1)] = first;
+    write_all(set);
+    run_result r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n" +
+                  "[QX]:32 \"DATA.B02\" \"data.b01\"\n"
+                  "[QX]:33 \"data.b01\"\n[QX]:109 \"data.bin\" 100\n"
+                  "[QX]:0 0\n\n",
+              r.output);
+    EXPECT_EQ((names{"data.b01", "data.bin"}), list_files());
+    EXPECT_EQ(first, read_file("data.b01"));
+
+    scratch_dir without;
+    set.erase("DATA.B02");
+    write_all(set);
+    r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:33 \"data.b01\"\n" +
+                  "[QX]:110 \"data.bin\"\n[QX]:12 \n[QX]:111  01 \n"
+                  "[QX]:112 \n[QX]:0 12\n\n",
+              r.output);
+    for (const auto& [name, bytes] : set) EXPECT_EQ(bytes, read_file(name));
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
