@@ -1,5 +1,6 @@
 #include "combine_folder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -118,7 +119,10 @@ void combine_oracle::removed_as_rebuilt(
     const std::optional<intact_recovery_part>& recovery) {
   check(target_.has_value());
   const set_values& v = data ? data->set : recovery->set;
-  check(v.total_length == static_cast<std::int64_t>(rebuilt_.size()));
+  // A set read on in old-style parts, which say no length, is as long as
+  // their data, as the old style always was.
+  if (!old_style_parts())
+    check(v.total_length == static_cast<std::int64_t>(rebuilt_.size()));
   if (data) {
     check(kind == name_kind::data);
     const auto from =
@@ -131,6 +135,13 @@ void combine_oracle::removed_as_rebuilt(
   // The files one run removes as the set's are all of one set.
   if (!removed_set_) removed_set_ = as_read(v);
   check(*removed_set_ == as_read(v));
+}
+
+bool combine_oracle::old_style_parts() const {
+  return std::any_of(before_.begin(), before_.end(), [](const auto& file) {
+    return kind_of(file.first) == name_kind::data &&
+           file.second.starts_with("ie");
+  });
 }
 
 // Where no recovery part speaks (its header and slice table sound), part

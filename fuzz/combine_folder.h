@@ -51,10 +51,11 @@ std::vector<std::string> named_by(const std::string& console, int n);
 /// - files of no name of the set, and files under a recovery part's name
 ///   that are no recovery part, stay;
 /// - a file whose own CRCs hold (file_facts.h) goes only as a part of the
-///   set rebuilt, its data the rebuilt file's in its place, all such files
-///   of one set; or, where no recovery part speaks, as a later part that
-///   names another set than every sound part 1 there, which goes as a
-///   stranger always did;
+///   set rebuilt, its data the rebuilt file's in its place, its length the
+///   rebuilt file's (unless old-style parts, which say none, are read
+///   on), all such files of one set; or, where no recovery part speaks, as
+///   a later part that names another set than every sound part 1 there,
+///   which goes as a stranger always did;
 /// - a file the run names as kept is there as it was.
 class combine_oracle {
  public:
@@ -72,6 +73,7 @@ class combine_oracle {
   void removed_as_rebuilt(name_kind kind,
                           const std::optional<intact_data_part>& data,
                           const std::optional<intact_recovery_part>& recovery);
+  bool old_style_parts() const;
   bool legacy_stranger(const std::string& name,
                        const std::optional<intact_data_part>& data) const;
   void check_kept_files() const;

@@ -213,28 +213,48 @@ folder fill(const std::uint8_t* header, own_files& own) {
   return put;
 }
 
+// The number a part's or recovery part's name gives.
+unsigned number_of(const std::string& name) {
+  return static_cast<unsigned>(
+      std::stoul(name.substr(name.size() - 2), nullptr, 16));
+}
+
 // Beyond what every combine keeps: the rebuilt file is one of the
 // versions, whole; and a rebuild that the intact files of a version allow
-// is never refused: its data parts under any part's name and its recovery
-// parts of distinct numbers under recovery parts' names, as many as its
-// parts.
+// is never refused: its data parts under any of its parts' names and its
+// recovery parts of distinct numbers under recovery parts' names, as many
+// as its parts. A name past its part count is none of the set's.
 void check_versions(const folder& before, int code,
                     const combine_oracle& oracle) {
   if (oracle.target())
     check(std::any_of(
         versions().begin(), versions().end(),
         [&](const version& v) { return v.source == oracle.rebuilt_bytes(); }));
+  const bool first_name_taken =
+      std::any_of(before.begin(), before.end(), [](const auto& file) {
+        return kind_of(file.first) == name_kind::data &&
+               number_of(file.first) == 1;
+      });
   for (const version& v : versions()) {
     std::set<std::size_t> held;
     for (const auto& [name, bytes] : before) {
       const name_kind kind = kind_of(name);
+      if (kind == name_kind::other ||
+          (kind == name_kind::data && number_of(name) > v.part_count))
+        continue;
       for (std::size_t n = 0; n < names; ++n)
-        if (kind != name_kind::other && !v.files[n].empty() &&
-            bytes == v.files[n] &&
+        if (!v.files[n].empty() && bytes == v.files[n] &&
             (kind == name_kind::data) == is_data_index(n))
           held.insert(n);
     }
-    if (held.size() >= v.part_count) check(code == 0);
+    if (held.size() < v.part_count) continue;
+    // A set is looked up by part 1's name, or where that is free by a
+    // recovery part of it: without either, the first part cannot be found
+    // (message 100, exit 1), as it always could not.
+    const bool found_by_recovery =
+        std::any_of(held.begin(), held.end(),
+                    [](std::size_t n) { return !is_data_index(n); });
+    check(code == 0 || (code == 1 && !first_name_taken && !found_by_recovery));
   }
 }
 
