@@ -183,6 +183,7 @@ class set_combiner {
         stop(ending::damaged_first_header, first->found.shown_path);
       return;
     }
+    if (!reference_.old_style && named_by_others_) return;
     if (first->old.part_number != 1 || first->old.part_count <= 0 ||
         !first->old_name)
       stop(ending::not_a_part_file, first->found.shown_path);

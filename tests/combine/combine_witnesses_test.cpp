@@ -667,3 +667,32 @@ TEST_F(CombineWitnesses, NoPartInPartOnesPlaceBesideTheSetsParts) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// No set with recovery parts is cut in the old style: where recovery
+// parts speak, an old-style file in part 1's place (another set's part 1,
+// or bytes that begin with the old style's word) is a stranger to the set
+// they name, which is rebuilt; the file stays.
+TEST_F(CombineWitnesses, AnOldStyleFirstPartBesideRecoveryPartsIsAStranger) {
+  const reference_set other{patterned(60, 9), 20, "other.bin", "", 0x24E47BC6};
+  for (const std::string& first :
+       {other.old_style(1), std::string("ie\x05\x07 not a part", 16)}) {
+    SCOPED_TRACE(first.substr(2, 4));
+    scratch_dir inner;
+    files set = set_with(1, {});
+    set[part(1)] = first;
+    write_all(set);
+    run_result r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:30 \"data.b01\"\n" +
+                  "[QX]:23 1\n[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
+              r.output);
+    ASSERT_EQ((names{"data.b01", "data.bin"}), list_files());
+    EXPECT_EQ(ref.source, read_file("data.bin"));
+    EXPECT_EQ(first, read_file("data.b01"));
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
