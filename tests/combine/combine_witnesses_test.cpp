@@ -696,3 +696,36 @@ TEST_F(CombineWitnesses, AnOldStyleFirstPartBesideRecoveryPartsIsAStranger) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// Two spellings of recovery part 1, one cut short in its second slice:
+// each slice of the rebuild reads the one that holds it, the cut one in
+// the first, the sound one in the second, also where a twin's recovery
+// part 2 stands beside the set's.
+TEST_F(CombineWitnesses, TwoSpellingsOfARecoveryPartServeTheirSlices) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  for (bool twin : {false, true}) {
+    SCOPED_TRACE(twin);
+    scratch_dir inner;
+    files set{{part(2), wide.new_style(2)}, {part(3), wide.new_style(3)}};
+    for (unsigned j = 1; j <= 3; ++j)
+      set[recovery(j)] = reference_recovery_part(wide, j, 3);
+    set["Data.r01"] = set[recovery(1)];
+    // Cut within the recovery data's second slice (bytes 1024 to 2000).
+    set[recovery(1)].resize(set[recovery(1)].size() - 9 - 500);
+    if (twin) set["dAta.R02"] = reference_recovery_part(wide_twin, 2, 3);
+    write_all(set);
+    run_result r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.r01\"\n[QX]:28 \"data.r01\"\n" +
+                  (twin ? "[QX]:30 \"dAta.R02\"\n" : "") +
+                  "[QX]:23 1\n[QX]:109 \"data.bin\" 6000\n[QX]:0 0\n\n",
+              r.output);
+    ASSERT_TRUE(file_exists("data.bin"));
+    EXPECT_EQ(wide.source, read_file("data.bin"));
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
