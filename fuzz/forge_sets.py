@@ -19,6 +19,9 @@ import sys
 import zlib
 from pathlib import Path
 
+sys.dont_write_bytecode = True  # nothing written beside the sources
+from part_checksums import crc16  # noqa: E402
+
 NAME = b"data.txt"
 STAMP = b"19980704153012"
 DOS_TIME = 0x24E47BC6  # 1998-07-04 15:30:12
@@ -27,16 +30,6 @@ CUT = b"#~#~"  # what the combine target cuts its input at
 # 25 bytes in parts of 10: 10, 10 and 5.
 SOURCE = b"The quick brown fox jumps"
 SPLIT = 10
-
-
-def crc16(data, acc=0):
-    """Shift-in CRC-16, polynomial 0x1021, start 0, no final xor."""
-    for c in data:
-        for bit in range(7, -1, -1):
-            acc = (acc << 1) | ((c >> bit) & 1)
-            if acc & 0x10000:
-                acc ^= 0x11021
-    return acc
 
 
 def data(k, split=SPLIT):

@@ -1,8 +1,11 @@
 // A whole combine over a set of fuzzed part files in a scratch folder: the
 // input is cut at "#~#~" into up to four parts (the first byte chooses the
-// options). Whatever the parts say, every file the run touches lies inside
-// the folder, and the run either rebuilds one file from its parts or leaves
-// nothing behind but what was there (damaged parts deleted).
+// options), and a fifth under another spelling of part 1's or part 2's
+// name. Whatever the parts say, every file the run touches lies inside the
+// folder, and the run keeps what every combine keeps (combine_folder.h):
+// it rebuilds one file or writes nothing, and erases no part whose own
+// CRCs hold but as a part of the set rebuilt or, without recovery parts,
+// as a stranger to part 1 as it always has.
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "combine_folder.h"
 #include "control/run.h"
 #include "files/posix_file_system.h"
 #include "support/faulty_file_system.h"
@@ -22,11 +26,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace qx::fuzzing;
 using qx::testing::op_record;
-
-void check(bool holds) {
-  if (!holds) std::abort();
-}
 
 // A path the run gave the file services stays inside the current folder:
 // relative, and no component climbs out.
@@ -48,13 +49,13 @@ std::vector<std::string> files_in(const std::string& dir) {
 
 // The scratch folder of the whole process, removed when it ends; the name
 // outlives every static destructor, so the removal can still use it.
-const std::string& folder() {
+const std::string& scratch_folder() {
   static const std::string* const path = [] {
     const char* tmp = std::getenv("TMPDIR");
     auto* made =
         new std::string(std::string(tmp ? tmp : "/tmp") + "/qx-fuzz-XXXXXX");
     check(::mkdtemp(made->data()) != nullptr);
-    std::atexit([] { fs::remove_all(folder()); });
+    std::atexit([] { fs::remove_all(scratch_folder()); });
     return made;
   }();
   return *path;
@@ -66,29 +67,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
                                       std::size_t size) {
   if (size == 0) return 0;
   const std::uint8_t options = data[0];
-  std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+  own_files own(
+      std::string_view(reinterpret_cast<const char*>(data) + 1, size - 1));
   std::vector<std::string> parts;
-  while (parts.size() < 3) {
-    std::size_t cut = rest.find("#~#~");
-    if (cut == std::string_view::npos) break;
-    parts.emplace_back(rest.substr(0, cut));
-    rest.remove_prefix(cut + 4);
-  }
-  parts.emplace_back(rest);
+  while (parts.size() < ((options & 0x80) != 0 ? 5u : 4u) && !own.all_given())
+    parts.push_back(own.next());
 
-  const std::string& dir = folder();
+  const std::string& dir = scratch_folder();
   char cwd[4096];
   check(::getcwd(cwd, sizeof cwd) != nullptr);
   check(::chdir(dir.c_str()) == 0);
 
-  std::vector<std::string> inputs;
-  for (std::size_t k = 1; k <= parts.size(); ++k) {
+  folder before;
+  for (std::size_t k = 1; k <= std::min<std::size_t>(parts.size(), 4); ++k) {
     std::string name = "set.b0" + std::to_string(k);
     // Now and then a part stored in capitals, as DOS wrote it.
     if (k == 2 && (options & 0x40)) name = "SET.B02";
-    qx::testing::write_file(name, parts[k - 1]);
-    inputs.push_back(name);
+    before[name] = parts[k - 1];
   }
+  // A fifth file under the other spelling of part 1's name, or of part 2's
+  // when that is in capitals: a part of another set or a copy beside it.
+  if (parts.size() == 5)
+    before[(options & 0x40) ? "set.b02" : "SET.B01"] = parts[4];
+  for (const auto& [name, bytes] : before) qx::testing::write_file(name, bytes);
   std::vector<std::string> args{"qx", "set.b01", "-sh"};
   if (options & 0x01) args.push_back("-dp");
   if (options & 0x02) args.push_back("-t");
@@ -111,32 +112,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
     check(inside(r.path));
     check(inside(r.to));
   }
-  check(code == 0 || code == 7 || code == 12 || code == 13 || code == 14 ||
-        code == 15);
-  // What the run made, or wrote over: files that were no part, and parts
-  // whose bytes changed.
-  std::vector<std::string> changed;
-  for (const auto& name : files_in(dir)) {
-    auto it = std::find(inputs.begin(), inputs.end(), name);
-    if (it == inputs.end() ||
-        qx::testing::read_file(dir + "/" + name) !=
-            parts[static_cast<std::size_t>(it - inputs.begin())])
-      changed.push_back(name);
-  }
-  if (code == 0 || code == 15) {
-    // One rebuilt file, under the name that message 109 gives; with 15 some
-    // parts it could not erase stay beside it.
-    const std::string out = console.str();
-    const std::size_t at = out.find("[QX]:109 \"");
-    check(at != std::string::npos);
-    const std::size_t start = at + 10;
-    const std::string target = out.substr(start, out.find('"', start) - start);
-    check(fs::is_regular_file(dir + "/" + target));
-    check(changed.empty() || (changed.size() == 1 && changed[0] == target));
-  } else if (code != 13) {
-    // No rebuilt file, no temporary file; parts only deleted.
-    check(changed.empty());
-  }
+  // The first part is always there to be read.
+  check(code != 1);
+  folder after;
+  for (const auto& name : files_in(dir))
+    after[name] = qx::testing::read_file(dir + "/" + name);
+  combine_oracle(before, after, code, console.str()).check_all();
   for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
   return 0;
 }

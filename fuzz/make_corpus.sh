@@ -3,8 +3,10 @@
 # files (both styles, AUTOBIN-wrapped, upload files), joined into sets for
 # the combine target; mixed-style sets with forged headers that pass their
 # CRC, and recovery parts of both versions (fuzz/forge_sets.py); the
-# recovery parts qx writes, alone and in sets; and a few hand-made command
-# lines, range lists and send-command templates.
+# recovery parts qx writes, alone and in sets (fuzz/witness_seeds.py: the
+# files of a set beside those of other cuts and versions, misnamed and
+# damaged); and a few hand-made command lines, range lists and
+# send-command templates.
 # Usage: fuzz/make_corpus.sh path/to/qx corpus-dir
 set -euo pipefail
 qx=$(realpath "$1")
@@ -75,32 +77,50 @@ for style in new old; do
 done
 set_seed '\x00' new/demo.b01 old/demo.b02 new/demo.b03
 set_seed '\x12' old/rand.b01 new/rand.b02 old/rand.b03
+# A twin of demo.txt, edited in part 2 (the same name, size and time), and
+# fifth files under another spelling of part 1's or part 2's name: another
+# set's part 1, the twin's part 2 in capitals beside the set's, a copy.
+mkdir twin && cp -p demo.txt twin/ && cd twin
+printf 'B' | dd of=demo.txt bs=1 seek=7000 conv=notrunc status=none
+touch -d '1998-07-04 15:30:12' demo.txt
+run demo.txt -5000
+cd ..
+set_seed '\x80' new/demo.b01 new/demo.b02 new/demo.b03 /dev/null new/rand.b01
+set_seed '\x80' new/demo.b01 new/rand.b02 new/demo.b03 /dev/null new/rand.b01
+set_seed '\xc0' new/demo.b01 twin/demo.b02 new/demo.b03 /dev/null new/demo.b02
+set_seed '\xc0' new/demo.b01 new/demo.b02 new/demo.b03 /dev/null new/demo.b02
 python3 "$here/forge_sets.py" "$out"
 
-# The set that fuzz_recovery_combine cuts in memory, and its three recovery
-# parts behind an options byte: which data parts are gone, -dp, English,
-# CRCs written anew, part 2 damaged, recovery parts in capitals.
+# The versions of set.bin that fuzz_recovery_combine cuts in memory, cut
+# here by qx at the same fixed times: the genuine set, a later cut of it,
+# a twin (edited within part 2, the same name, size and time), an edited
+# version of another time (edited within part 3), a cut in two parts and a
+# longer version. fuzz/witness_seeds.py places them.
 mkdir recovery && cd recovery
-seq 1 4000 | head -c 14000 >set.bin
-touch -d @952689600 set.bin
-TZ=UTC0 run set.bin -5000 -p 3
+# version DIR SOURCE_BYTES EDIT_AT TIME SPLIT RECOVERY_COUNT
+version() {
+  mkdir "$1"
+  seq 1 5000 | head -c "$2" >"$1/set.bin"
+  if (($3 > 0)); then
+    printf 'edit!\n' | dd of="$1/set.bin" bs=1 seek="$3" conv=notrunc \
+      status=none
+  fi
+  touch -d "@$4" "$1/set.bin"
+  (cd "$1" && TZ=UTC0 run set.bin "$5" -p "$6")
+}
+version v0 14000 0 952689600 -5000 3
+version v1 14000 0 952689600 -5200 3
+version v2 14000 7000 952689600 -5000 3
+version v3 14000 12000 952689602 -5000 3
+version v4 14000 0 952689600 -7000 2
+version v5 15000 0 952689600 -5000 3
+python3 "$here/witness_seeds.py" "$out/recovery_combine" v0 v1 v2 v3 v4 v5
 # The recovery parts qx writes, for their reader too: these in five slices
 # of 1024 bytes, and those of a set of twelve parts in one slice.
-for r in set.r0?; do recovery_seed "$r"; done
+for r in v0/set.r0?; do recovery_seed "$r"; done
 seq 1 12000 | head -c 60000 >one.bin
 run one.bin -5000 -p 2
 for r in one.r0?; do recovery_seed "$r"; done
-for options in '\x00' '\x01' '\x02' '\x05' '\x07' '\x0c' '\x31' '\x42' \
-  '\x81'; do
-  n=$((n + 1))
-  f=$out/recovery_combine/seed-$n
-  printf '%b' "$options" >"$f"
-  cat set.r01 >>"$f"
-  printf '#~#~' >>"$f"
-  cat set.r02 >>"$f"
-  printf '#~#~' >>"$f"
-  cat set.r03 >>"$f"
-done
 cd ..
 
 seed range '9-f,3C-,-4,2'

@@ -51,10 +51,10 @@ class set_combiner {
     survey_ = survey_set(run_.files, location_);
     const set_choice choice = choose_set(survey_);
     if (choice.decided) take_up_set(*choice.decided);
-    refuse_first_part();
     // Where another set beside the one decided could be rebuilt from its
     // own files, it is tried before the run gives up on the first: the
-    // decision may have gone to strangers that tied with the set.
+    // decision may have gone to strangers that tied with the set. A part 1
+    // that cannot serve the set decided ends the run only after that.
     if (!choice.alternatives.empty()) {
       final_attempt_ = false;
       try_set();
@@ -67,6 +67,7 @@ class set_combiner {
       take_up_set(*choice.decided);
       final_attempt_ = true;
     }
+    refuse_first_part();
     attempt();
   }
 
@@ -165,6 +166,8 @@ class set_combiner {
     switch (first->reading) {
       case part_reading::not_a_part:
       case part_reading::wrong_magic_line:
+        // Where the later parts name the set, part 1 may be among them.
+        if (named_by_others_) return;
         stop(ending::not_a_part_file, first->found.shown_path);
       case part_reading::damaged_header:
         if (named_by_others_) return;
@@ -180,6 +183,7 @@ class set_combiner {
         stop(ending::damaged_first_header, first->found.shown_path);
       return;
     }
+    if (!reference_.old_style && named_by_others_) return;
     if (first->old.part_number != 1 || first->old.part_count <= 0 ||
         !first->old_name)
       stop(ending::not_a_part_file, first->found.shown_path);
@@ -304,17 +308,23 @@ class set_combiner {
   }
 
   // A later part whose magic line is wrong ends the run when it is met, as
-  // it always has, unless another file holds the part.
+  // it always has, unless another file holds the part; in a try of one of
+  // several sets, it ends the try.
   void stop_at_a_stranger_in(unsigned m) {
     if (m == 1 || !blocks_[m].empty()) return;
     for (const auto& p : survey_.parts)
-      if (p->slot == m && p->reading == part_reading::wrong_magic_line)
+      if (p->slot == m && p->reading == part_reading::wrong_magic_line) {
+        give_up();
         stop(ending::not_a_part_file, p->found.shown_path);
+      }
   }
 
+  // Whether every part up to upto was read whole and sound: by its own
+  // CRC, and where the set's table speaks, in every slice by the table too
+  // (a part of a version with the same header holds its own CRCs).
   bool all_whole(unsigned upto) const {
     for (unsigned m = 1; m <= upto; ++m)
-      if (!states_[m].whole_intact) return false;
+      if (!states_[m].whole_intact || !states_[m].complete()) return false;
     return true;
   }
 
@@ -401,6 +411,25 @@ class set_combiner {
     run_.report.end(ending::whole_crc_wrong);
   }
 
+  // A file of the set whose data the rebuild did not read whole (another
+  // spelling of a part read before it, or one whose slices others gave)
+  // is read whole before it goes: it may hold another version's data.
+  // Its bytes are no part of the run's progress.
+  void read_unread_sources() {
+    progress_line unshown;
+    for (unsigned m = 1; m <= part_count(); ++m)
+      for (const block_source& src : blocks_[m]) {
+        examined_part& p = *src.file;
+        if (p.data_read || p.data_unreadable) continue;
+        block_state state(layout_.slice_count);
+        if (p.new_style())
+          read_new_block(p, src.data_offset, static_cast<int>(m) - 1, layout_,
+                         {}, {}, part_buffer_, state, unshown);
+        else
+          read_old_block(p, src.data_offset, {}, part_buffer_, state, unshown);
+      }
+  }
+
   set_fates fates_for(bool rebuilt) const {
     const set_outcome outcome{
         survey_,          reference_, set_recovery_,   blocks_,         states_,
@@ -459,6 +488,7 @@ class set_combiner {
       run_.report.show(201);
     }
     const std::optional<file_identity> rebuilt_id = temp_.handle().identity();
+    read_unread_sources();
     set_fates fates = fates_for(true);
 
     // The rename replaces a file of the target name in one step, so that

@@ -62,10 +62,27 @@ file_fate source_fate(const set_outcome& o, const examined_part& p,
   return ff;
 }
 
+// Whether a file in part 1's place names the set of p, a part of another
+// set: a set whose part 1 lies beside it is no stranger's.
+bool has_first_part(const set_survey& survey, const examined_part& p) {
+  if (!p.new_style() || !describes_a_set(p.header)) return false;
+  return std::any_of(survey.parts.begin(), survey.parts.end(),
+                     [&](const auto& f) {
+                       return f->slot == 1 && f->accepted() && f->new_style() &&
+                              describes_a_set(f->header) &&
+                              key_of(f->header) == key_of(p.header);
+                     });
+}
+
 // A file in a part's place that holds no part of the set.
 file_fate other_fate(const set_outcome& o, const examined_part& p) {
   file_fate ff{&p, nullptr};
   const bool recovery = !o.set_recovery.empty();
+  // A recovery part of any set is a voice of its own: beside it, a part
+  // of another set may be one of that set's files, not a lone stranger.
+  const bool recovery_speaks =
+      std::any_of(o.survey.recovery.begin(), o.survey.recovery.end(),
+                  [](const recovery_file& r) { return r.accepted(); });
   if (p.slot > o.set.part_count) return ff;
   switch (p.reading) {
     case part_reading::unreadable:
@@ -92,10 +109,12 @@ file_fate other_fate(const set_outcome& o, const examined_part& p) {
         ff.f = fate::erase;
       break;
     case part_reading::accepted:
-      // Of another set: where recovery parts or the later parts named the
-      // set, it may be the stranger's word against theirs, and it stays;
-      // else it goes as a stranger always did.
-      if (recovery || o.named_by_others)
+      // Of another set: where recovery parts speak or the later parts
+      // named the set, it may be the stranger's word against theirs, and
+      // it stays, as another set's part 1 beside the set's does and a part
+      // of its set; else a later part goes as a stranger always did.
+      if (recovery_speaks || o.named_by_others || p.slot == 1 ||
+          has_first_part(o.survey, p))
         ff = {&p, nullptr, fate::keep, note_foreign_kept};
       else if (!o.keep)
         ff.f = fate::erase;

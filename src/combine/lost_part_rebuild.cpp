@@ -93,7 +93,7 @@ class rebuild_pass {
       // rebuilt together, as far as a stripe reaches.
       std::int64_t end = slice_end(slice);
       while (end < s.span.end && end - at < stripe_ &&
-             same_repair(repairs_[layout_.slice_of(end)], repair))
+             same_sources(repairs_[layout_.slice_of(end)], repair))
         end = slice_end(layout_.slice_of(end));
       const std::int64_t length =
           std::min({stripe_, end - at, s.span.end - at});
@@ -126,6 +126,8 @@ class rebuild_pass {
  private:
   static constexpr std::size_t none = static_cast<std::size_t>(-1);
 
+  // Whether two slices are decoded alike: the same blocks lost, recovery
+  // parts of the same numbers standing in.
   static bool same_repair(const slice_repair& a, const slice_repair& b) {
     return a.lost == b.lost &&
            std::equal(a.used.begin(), a.used.end(), b.used.begin(),
@@ -133,6 +135,12 @@ class rebuild_pass {
                       [](const recovery_file* x, const recovery_file* y) {
                         return x->number() == y->number();
                       });
+  }
+
+  // Whether two slices are read from the same files too: two spellings of
+  // a recovery part, one cut short, may stand in for each other's slices.
+  static bool same_sources(const slice_repair& a, const slice_repair& b) {
+    return a.lost == b.lost && a.used == b.used;
   }
 
   std::int64_t slice_end(std::uint32_t slice) const {

@@ -71,13 +71,23 @@ set_decision decide_set(std::span<const witness> witnesses) {
           std::nullopt);
   }
   if (!d.key) return d;
-  d.whole_file_crc = most_common<std::uint32_t>(
+  const auto crc_of_key =
+      [&](const witness& w) -> std::optional<std::uint32_t> {
+    if (!(w.key == *d.key)) return std::nullopt;
+    return w.whole_file_crc;
+  };
+  // Of CRCs that tie, the recovery parts' word goes first: their header
+  // CRC holds it, while a last part's trailer is its word until its own
+  // CRC is checked.
+  const std::optional<std::uint32_t> recovery_crc = most_common<std::uint32_t>(
       witnesses,
       [&](const witness& w) -> std::optional<std::uint32_t> {
-        if (!(w.key == *d.key)) return std::nullopt;
-        return w.whole_file_crc;
+        if (!w.recovery) return std::nullopt;
+        return crc_of_key(w);
       },
       std::nullopt);
+  d.whole_file_crc =
+      most_common<std::uint32_t>(witnesses, crc_of_key, recovery_crc);
   return d;
 }
 

@@ -52,7 +52,8 @@ struct set_decision {
 /// part 1's, else the first named. Without recovery parts part 1 decides,
 /// as it always has, unless the later parts all agree on another key: then
 /// part 1 is the stranger. Of the witnesses of that key that name the
-/// whole file's CRC-32, most decide it, ties going to the first.
+/// whole file's CRC-32, most decide it, ties going to the one most
+/// recovery parts name, then to the first.
 set_decision decide_set(std::span<const witness> witnesses);
 
 }  // namespace qx

@@ -20,6 +20,9 @@ witness part(const set_key& k) {
 witness recovery(const set_key& k, std::uint32_t crc) {
   return {k, crc, true, false};
 }
+witness last_part(const set_key& k, std::uint32_t crc) {
+  return {k, crc, false, false};
+}
 
 TEST(SetAgreement, MostWitnessesNameTheSetWhereRecoveryPartsSpeak) {
   struct {
@@ -49,6 +52,14 @@ TEST(SetAgreement, MostWitnessesNameTheSetWhereRecoveryPartsSpeak) {
        std::nullopt},
       {"a tie of CRCs goes to the first",
        {part(a), recovery(a, 9), recovery(a, 7)},
+       a,
+       9},
+      {"a tie of a last part's CRC and a recovery part's goes to the latter",
+       {part(a), last_part(a, 9), recovery(a, 7)},
+       a,
+       7},
+      {"the last part's CRC where more name it",
+       {part(a), last_part(a, 9), recovery(a, 9), recovery(a, 7)},
        a,
        9},
       {"only recovery parts", {recovery(a, 7)}, a, 7},

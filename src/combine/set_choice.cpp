@@ -68,8 +68,15 @@ std::vector<set_reference> alternatives_to(
 
 set_choice choose_set(const set_survey& survey) {
   set_choice choice;
+  const std::vector<witness> witnesses = witnesses_of(survey);
+  // No set with recovery parts is cut in the old style: where they speak,
+  // an old-style part 1 is a stranger to the set they name.
+  const bool recovery_speaks =
+      std::any_of(witnesses.begin(), witnesses.end(),
+                  [](const witness& w) { return w.recovery; });
   const examined_part* first = survey.first_part();
-  if (first != nullptr && first->accepted() && !first->new_style()) {
+  if (!recovery_speaks && first != nullptr && first->accepted() &&
+      !first->new_style()) {
     // An old-style part 1 says the count, and that is all its set says.
     set_reference old;
     old.old_style = true;
@@ -77,7 +84,6 @@ set_choice choose_set(const set_survey& survey) {
     choice.decided = old;
     return choice;
   }
-  const std::vector<witness> witnesses = witnesses_of(survey);
   const set_decision d = decide_set(witnesses);
   if (!d.key) return choice;
   choice.decided =

@@ -27,7 +27,8 @@ struct set_choice {
 };
 
 /// Decides the set from every header the survey read: by the witnesses'
-/// agreement, or, behind an old-style part 1, by part 1 alone.
+/// agreement, or, behind an old-style part 1 where no recovery part speaks,
+/// by part 1 alone.
 set_choice choose_set(const set_survey& survey);
 
 /// The recovery parts of the set: of its values and its whole-file CRC.

@@ -368,3 +368,364 @@ TEST_F(CombineWitnesses, ASetThatTiesWithStrangersIsStillRebuilt) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A part of another cut whose own recovery part lies beside it is one
+// voice of its set, not a lone stranger: when the set decided on cannot
+// be rebuilt, it stays with everything else, named.
+TEST_F(CombineWitnesses, AStrangerWhoseRecoveryPartSpeaksStays) {
+  const reference_set later_cut{ref.source, 25, "data.bin", "20000310120000"};
+  files set = set_with(0, {});
+  set[part(2)] = later_cut.new_style(2);
+  set[recovery(1)] = reference_recovery_part(later_cut, 1, 1);
+  write_all(set);
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(12, r.exit_code) << r.output;
+  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n" +
+                "[QX]:30 \"data.b02\"\n[QX]:30 \"data.r01\"\n"
+                "[QX]:110 \"data.bin\"\n[QX]:12 \n[QX]:111  02 \n"
+                "[QX]:112 \n[QX]:0 12\n\n",
+            r.output);
+  for (const auto& [name, bytes] : set) EXPECT_EQ(bytes, read_file(name));
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// The source with one byte changed: another version of the same name and
+// size, which only the CRCs tell from it.
+std::string edited_at(std::string source, std::size_t at) {
+  source[at] ^= 0x01;
+  return source;
+}
+
+// 6000 bytes in parts of 2000: two slices of 1024 bytes to a part; and a
+// twin of it edited in the second slice of part 2.
+const reference_set wide{patterned(6000, 3), 2000, "data.bin",
+                         "20000310120000"};
+const reference_set wide_twin{edited_at(wide.source, 2000 + 1500), 2000,
+                              "data.bin", "20000310120000"};
+
+// A second spelling of a part that the rebuild had no need to read, or
+// read only in part, is read whole before it goes: one that holds another
+// version's data (the same name, size and time, only the CRCs tell it)
+// stays and is named, and a true copy goes with the rest.
+TEST_F(CombineWitnesses, ASpellingTheRunDidNotNeedIsReadBeforeItGoes) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  const reference_set twin{edited_at(ref.source, 45), 20, "data.bin",
+                           "20000310120000"};
+  // The lower-case part 2 of the wide set damaged in its first slice: only
+  // that slice is wanted from the twin's part 2 in capitals.
+  std::string damaged = wide.new_style(2);
+  damaged[damaged.size() - 1900] ^= 0x01;
+  struct {
+    const char* what;
+    const reference_set& set;
+    files there;
+    names left;
+  } cases[] = {
+      {"another version's part 3, never read",
+       ref,
+       [&] {
+         files f = set_with(0, {});
+         f["DATA.B03"] = twin.new_style(3);
+         return f;
+       }(),
+       {"DATA.B03", "data.bin"}},
+      {"a copy of part 3, never read",
+       ref,
+       [&] {
+         files f = set_with(0, {});
+         f["DATA.B03"] = ref.new_style(3);
+         return f;
+       }(),
+       {"data.bin"}},
+      {"another version's part 2, read in its first slice",
+       wide,
+       {{part(1), wide.new_style(1)},
+        {part(2), damaged},
+        {"DATA.B02", wide_twin.new_style(2)},
+        {part(3), wide.new_style(3)},
+        {recovery(1), reference_recovery_part(wide, 1, 1)}},
+       {"DATA.B02", "data.bin"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    write_all(c.there);
+    run_result r = run_in_process({"data.b01"}, true);
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ(c.set.source, read_file("data.bin"));
+    const names now = list_files();
+    EXPECT_EQ(c.left, now);
+    if (now != c.left) continue;
+    for (const std::string& name : c.left)
+      if (name != "data.bin") {
+        EXPECT_EQ(c.there.at(name), read_file(name));
+        EXPECT_NE(std::string::npos,
+                  r.output.find("\"" + name + "\" is of another file: kept."))
+            << r.output;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A part of a twin in its place holds its own CRCs, but not the slice CRCs
+// of the set's table: the slices it gets wrong are rebuilt, and the part
+// stays as of another file.
+TEST_F(CombineWitnesses, APartWhoseSlicesTheTableRefutesIsRebuilt) {
+  files set{{part(1), wide.new_style(1)},
+            {part(2), wide_twin.new_style(2)},
+            {part(3), wide.new_style(3)},
+            {recovery(1), reference_recovery_part(wide, 1, 1)}};
+  write_all(set);
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(banner_shell +
+                "[QX]:107 \"data.b01\"\n[QX]:30 \"data.b02\"\n"
+                "[QX]:23 1\n[QX]:109 \"data.bin\" 6000\n[QX]:0 0\n\n",
+            r.output);
+  EXPECT_EQ(wide.source, read_file("data.bin"));
+  EXPECT_EQ((names{"data.b02", "data.bin"}), list_files());
+  EXPECT_EQ(set[part(2)], read_file(part(2)));
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A second spelling of part 1 that names another set is no later part
+// that strays in: where no recovery part speaks, part 1 of the set
+// decides, as it always has, and the other part 1 stays, named. Where the
+// later parts do not agree on another set, the lower-case part 1 decides;
+// a later part of the other part 1's set has a part 1 of its own beside
+// it, and is no stranger that goes either. One of a third set is.
+TEST_F(CombineWitnesses, AnotherSetsFirstPartAndItsPartsStay) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  const reference_set later_cut{ref.source, 25, "data.bin", "20000310120000"};
+  const reference_set longer{patterned(120, 3), 20, "data.bin",
+                             "20000310120000"};
+  struct {
+    const char* what;
+    files set;
+    int code;
+    std::string shown;
+    names left;
+  } cases[] = {
+      {"another set's part 1",
+       [&] {
+         files f = set_with(0, {});
+         f["DATA.B01"] = later_cut.new_style(1);
+         return f;
+       }(),
+       0,
+       "[QX]:30 \"DATA.B01\"\n[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
+       {"DATA.B01", "data.bin"}},
+      {"and a later part of its set",
+       [&] {
+         files f = set_with(0, {part(4), part(5)});
+         f["DATA.B01"] = later_cut.new_style(1);
+         f[part(2)] = longer.new_style(2);
+         f[part(3)] = later_cut.new_style(3);
+         return f;
+       }(),
+       12,
+       "[QX]:30 \"DATA.B01\"\n[QX]:30 \"data.b03\"\n[QX]:110 \"data.bin\"\n"
+       "[QX]:12 \n[QX]:111  02 \n[QX]:111  03 \n[QX]:111  04 \n"
+       "[QX]:111  05 \n[QX]:12 \n[QX]:112 \n[QX]:0 12\n\n",
+       {"DATA.B01", "data.b01", "data.b03"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    write_all(c.set);
+    run_result r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(c.code, r.exit_code) << r.output;
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n" + c.shown, r.output);
+    EXPECT_EQ(c.left, list_files());
+    for (const std::string& name : c.left)
+      if (c.set.contains(name) && file_exists(name)) {
+        EXPECT_EQ(c.set.at(name), read_file(name));
+      }
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// Where part 1 is lost and strangers tie with a set that its recovery
+// parts alone can rebuild, the strangers win the tie by coming first, but
+// the set is still tried before the run gives up.
+TEST_F(CombineWitnesses, ASetTiedWithStrangersIsTriedWithPartOneLost) {
+  const reference_set small{patterned(40, 3), 20, "data.bin", "20000310120000"};
+  files set{{part(2), ref.new_style(2)},
+            {part(3), ref.new_style(3)},
+            {recovery(1), reference_recovery_part(small, 1, 2)},
+            {recovery(2), reference_recovery_part(small, 2, 2)}};
+  write_all(set);
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  // Part 3's place is past the two parts of the set: no business of it.
+  EXPECT_EQ(banner_shell + "[QX]:107 \"data.r01\"\n[QX]:30 \"data.b02\"\n" +
+                "[QX]:23 2\n[QX]:109 \"data.bin\" 40\n[QX]:0 0\n\n",
+            r.output);
+  ASSERT_EQ((names{"data.b02", "data.b03", "data.bin"}), list_files());
+  EXPECT_EQ(small.source, read_file("data.bin"));
+
+  // A file with a wrong magic line in a later part's place of the
+  // strangers' set ends their try, not the run.
+  scratch_dir inner;
+  set[part(3)] = reference_recovery_part(ref, 1, 1);
+  set[part(4)] = ref.new_style(4);
+  write_all(set);
+  r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  ASSERT_TRUE(file_exists("data.bin"));
+  EXPECT_EQ(small.source, read_file("data.bin"));
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A last part whose trailer is damaged names a CRC of no file: against the
+// one recovery part of the set it is not the word that decides, and the
+// part is rebuilt.
+TEST_F(CombineWitnesses, ADamagedLastPartDoesNotOutvoteARecoveryPart) {
+  files set = set_with(1, {});
+  std::string& last = set[part(5)];
+  last[last.size() - 17] ^= 0x01;  // a digit of the whole-file CRC line
+  write_all(set);
+  run_result r = run_in_process({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:23 1\n" +
+                "[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
+            r.output);
+  ASSERT_EQ((names{"data.bin"}), list_files());
+  EXPECT_EQ(ref.source, read_file("data.bin"));
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A file in part 1's place that is no part (text, or a wrong magic line)
+// does not end the run where the later parts name the set: part 1 saved
+// under another spelling of a later part's name is used, and the file in
+// its place stays; where part 1 is nowhere, it is listed as missing.
+TEST_F(CombineWitnesses, NoPartInPartOnesPlaceBesideTheSetsParts) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  for (const std::string& first :
+       {std::string("*** Error: message not found\r\n"),
+        ">QY<\n" + ref.new_style(1).substr(5)}) {
+    SCOPED_TRACE(first.substr(0, 4));
+    scratch_dir inner;
+    files set = set_with(0, {});
+    set["DATA.B02"] = set[part(1)];
+    set[part(1)] = first;
+    write_all(set);
+    run_result r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n" +
+                  "[QX]:32 \"DATA.B02\" \"data.b01\"\n"
+                  "[QX]:33 \"data.b01\"\n[QX]:109 \"data.bin\" 100\n"
+                  "[QX]:0 0\n\n",
+              r.output);
+    EXPECT_EQ((names{"data.b01", "data.bin"}), list_files());
+    EXPECT_EQ(first, read_file("data.b01"));
+
+    scratch_dir without;
+    set.erase("DATA.B02");
+    write_all(set);
+    r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:33 \"data.b01\"\n" +
+                  "[QX]:110 \"data.bin\"\n[QX]:12 \n[QX]:111  01 \n"
+                  "[QX]:112 \n[QX]:0 12\n\n",
+              r.output);
+    for (const auto& [name, bytes] : set) EXPECT_EQ(bytes, read_file(name));
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// No set with recovery parts is cut in the old style: where recovery
+// parts speak, an old-style file in part 1's place (another set's part 1,
+// or bytes that begin with the old style's word) is a stranger to the set
+// they name, which is rebuilt; the file stays.
+TEST_F(CombineWitnesses, AnOldStyleFirstPartBesideRecoveryPartsIsAStranger) {
+  const reference_set other{patterned(60, 9), 20, "other.bin", "", 0x24E47BC6};
+  for (const std::string& first :
+       {other.old_style(1), std::string("ie\x05\x07 not a part", 16)}) {
+    SCOPED_TRACE(first.substr(2, 4));
+    scratch_dir inner;
+    files set = set_with(1, {});
+    set[part(1)] = first;
+    write_all(set);
+    run_result r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n[QX]:30 \"data.b01\"\n" +
+                  "[QX]:23 1\n[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
+              r.output);
+    ASSERT_EQ((names{"data.b01", "data.bin"}), list_files());
+    EXPECT_EQ(ref.source, read_file("data.bin"));
+    EXPECT_EQ(first, read_file("data.b01"));
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// Two spellings of recovery part 1, one cut short in its second slice:
+// each slice of the rebuild reads the one that holds it, the cut one in
+// the first, the sound one in the second, also where a twin's recovery
+// part 2 stands beside the set's.
+TEST_F(CombineWitnesses, TwoSpellingsOfARecoveryPartServeTheirSlices) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  for (bool twin : {false, true}) {
+    SCOPED_TRACE(twin);
+    scratch_dir inner;
+    files set{{part(2), wide.new_style(2)}, {part(3), wide.new_style(3)}};
+    for (unsigned j = 1; j <= 3; ++j)
+      set[recovery(j)] = reference_recovery_part(wide, j, 3);
+    set["Data.r01"] = set[recovery(1)];
+    // Cut within the recovery data's second slice (bytes 1024 to 2000).
+    set[recovery(1)].resize(set[recovery(1)].size() - 9 - 500);
+    if (twin) set["dAta.R02"] = reference_recovery_part(wide_twin, 2, 3);
+    write_all(set);
+    run_result r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.r01\"\n[QX]:28 \"data.r01\"\n" +
+                  (twin ? "[QX]:30 \"dAta.R02\"\n" : "") +
+                  "[QX]:23 1\n[QX]:109 \"data.bin\" 6000\n[QX]:0 0\n\n",
+              r.output);
+    ASSERT_TRUE(file_exists("data.bin"));
+    EXPECT_EQ(wide.source, read_file("data.bin"));
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
