@@ -281,7 +281,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data,
   const int code = qx::run_qx(args, (options & 0x02) != 0, files, console,
                               [] { return cut_time; });
   const std::string shown = console.str();
-  // QX_FUZZ_SHOW=1 shows what a run met and did, for a finding's report.
+  // QX_FUZZ_DUMP=folder writes the files the run met there, to run
+  // build/qx on them; QX_FUZZ_SHOW=1 shows what a run met and did, for a
+  // finding's report.
+  if (const char* dump = std::getenv("QX_FUZZ_DUMP"))
+    for (const auto& [name, bytes] : before)
+      if (std::FILE* f =
+              std::fopen((std::string(dump) + "/" + name).c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+      }
   if (std::getenv("QX_FUZZ_SHOW") != nullptr) {
     for (const auto& [name, bytes] : before)
       std::fprintf(stderr, "%-12s %6zu bytes%s\n", name.c_str(), bytes.size(),

@@ -242,14 +242,42 @@ class set_combiner {
 
   // ---- Reading the parts -------------------------------------------------
 
+  // What block m holds before a file of it is read: nothing, but where
+  // the set's table speaks, the slices past the end of the short last
+  // part, which hold nothing and so are always sound.
+  block_state unread_block(unsigned m) const {
+    block_state state(layout_.slice_count);
+    if (table_ != nullptr && m == part_count())
+      for (std::uint32_t s = 0; s < layout_.slice_count; ++s)
+        if (layout_.slice_length(static_cast<int>(m) - 1, s) == 0)
+          state.slice_intact[s] = true;
+    return state;
+  }
+
+  // Reads the data that src holds of block m into state, and into target,
+  // counting it on progress.
+  void read_block_from(block_source& src, unsigned m,
+                       const block_target& target, block_state& state,
+                       progress_line& progress) {
+    const int block = static_cast<int>(m) - 1;
+    std::span<const std::uint32_t> table;
+    if (table_ != nullptr)
+      table = std::span(*table_).subspan(
+          static_cast<std::size_t>(block) * layout_.slice_count,
+          layout_.slice_count);
+    const block_io io =
+        src.file->new_style()
+            ? read_new_block(*src.file, src.data_offset, block, layout_, table,
+                             target, part_buffer_, state, progress)
+            : read_old_block(*src.file, src.data_offset, target, part_buffer_,
+                             state, progress);
+    if (io == block_io::write_failed)
+      stop(ending::cannot_write_temporary, temp_.temp_name());
+    used_.push_back(src.file);
+  }
+
   void read_blocks() {
     states_.assign(part_count() + 1, block_state(layout_.slice_count));
-    // A slice past the end of the short last part holds nothing, and so is
-    // always sound.
-    for (std::uint32_t s = 0; s < layout_.slice_count; ++s)
-      if (table_ != nullptr &&
-          layout_.slice_length(static_cast<int>(part_count()) - 1, s) == 0)
-        states_[part_count()].slice_intact[s] = true;
     const bool at_places = !set_recovery_.empty();
     std::int64_t place = 0;
     run_.progress.begin(progress_stage::checking, bytes_to_read());
@@ -257,25 +285,12 @@ class set_combiner {
       const int block = static_cast<int>(m) - 1;
       if (set_recovery_.empty()) stop_at_a_stranger_in(m);
       block_state& state = states_[m];
+      state = unread_block(m);
       const block_target target{writing_ ? &temp_.handle() : nullptr,
                                 at_places ? layout_.offset(block) : place};
-      std::span<const std::uint32_t> table;
-      if (table_ != nullptr)
-        table = std::span(*table_).subspan(
-            static_cast<std::size_t>(block) * layout_.slice_count,
-            layout_.slice_count);
       for (block_source& src : blocks_[m]) {
         if (state.complete()) break;
-        const block_io io =
-            src.file->new_style()
-                ? read_new_block(*src.file, src.data_offset, block, layout_,
-                                 table, target, part_buffer_, state,
-                                 run_.progress)
-                : read_old_block(*src.file, src.data_offset, target,
-                                 part_buffer_, state, run_.progress);
-        if (io == block_io::write_failed)
-          stop(ending::cannot_write_temporary, temp_.temp_name());
-        used_.push_back(src.file);
+        read_block_from(src, m, target, state, run_.progress);
       }
       place += state.length;
       if (writing_) start_write_back(target.place + state.length);
@@ -336,23 +351,164 @@ class set_combiner {
   // ---- The end -----------------------------------------------------------
 
   [[noreturn]] void finish() {
-    if (all_whole(part_count())) finish_whole();
-    if (set_recovery_.empty()) report_failure();
+    const bool whole = all_whole(part_count());
+    if (whole && (whole_holds(states_) || read_other_files())) finish_whole();
+    if (table_ != nullptr && whole_by_their_own_crcs()) read_without_table();
+    // Every part there, and the whole-file CRC decided on is not theirs:
+    // recovery parts that name another one may yet hold up the file.
+    if (whole && recovery_groups(survey_, reference_, set_recovery_).size() < 2)
+      wrong_rebuild();
+    if (set_recovery_.empty() && !whole) report_failure();
     rebuild();
   }
 
-  // Every part was there and sound: the file is checked by the CRC-32 the
-  // last part carries of the whole file, as it always was.
-  [[noreturn]] void finish_whole() {
+  // The CRC-32 of the whole file, from its blocks'.
+  std::uint32_t whole_crc(const std::vector<block_state>& states) const {
     std::uint32_t whole = 0;
     for (unsigned m = 1; m <= part_count(); ++m)
       whole = crc32_combine(
-          whole, block_crc(states_[m], layout_, static_cast<int>(m) - 1),
+          whole, block_crc(states[m], layout_, static_cast<int>(m) - 1),
+          static_cast<std::uint64_t>(
+              states[m].new_style ? layout_.length(static_cast<int>(m) - 1)
+                                  : states[m].length));
+    return whole;
+  }
+
+  // Whether the file that the blocks make is the set's: by the CRC-32 the
+  // last part carries of the whole file, as it always was, or where
+  // recovery parts of the set speak, by the whole-file CRC they name: the
+  // last part may be another version's with the same data, whose trailer
+  // names that version's CRC.
+  bool whole_holds(const std::vector<block_state>& states) const {
+    const std::uint32_t whole = whole_crc(states);
+    const block_state& last = states[part_count()];
+    const bool recovery_holds = !set_recovery_.empty() &&
+                                reference_.whole_file_crc &&
+                                whole == *reference_.whole_file_crc;
+    return !last.new_style || !last.running_crc || whole == *last.running_crc ||
+           recovery_holds;
+  }
+
+  // What one file of a block would give in its place.
+  struct block_choice {
+    block_source* source = nullptr;  // none: the block as it was read
+    block_state state;
+  };
+
+  // The choices of file for each block: the block as read, then every
+  // other file of it that is sound by its own CRCs and differs from it in
+  // its data or in the CRC-32 of the file so far that it carries.
+  std::vector<std::vector<block_choice>> other_choices() {
+    std::vector<std::vector<block_choice>> choices(part_count() + 1);
+    progress_line unshown;
+    for (unsigned m = 1; m <= part_count(); ++m) {
+      const int block = static_cast<int>(m) - 1;
+      choices[m].push_back({nullptr, states_[m]});
+      if (blocks_[m].size() < 2) continue;
+      const std::uint32_t read_crc = block_crc(states_[m], layout_, block);
+      for (block_source& src : blocks_[m]) {
+        block_state state = unread_block(m);
+        read_block_from(src, m, {}, state, unshown);
+        const bool same = block_crc(state, layout_, block) == read_crc &&
+                          state.running_crc == states_[m].running_crc;
+        if (state.whole_intact && state.complete() &&
+            state.length == states_[m].length && !same)
+          choices[m].push_back({&src, std::move(state)});
+      }
+    }
+    return choices;
+  }
+
+  // A part that several files hold, each sound by its own CRCs, may have
+  // been read from another version's with the same header (an edit within
+  // it, the same name, size and time; the last part of one with the same
+  // data there but its own whole-file CRC): the choices of file are
+  // searched, part by part, for a chain in which every part carries the
+  // CRC-32 of the file up to its end, and the whole-file CRC holds. The
+  // files chosen are written in place. Whether one was found.
+  bool read_other_files() {
+    std::vector<std::vector<block_choice>> choices = other_choices();
+    std::vector<std::size_t> pick(part_count() + 1, 0);
+    std::vector<block_state> trial = states_;
+    unsigned budget = 4096;  // steps of the search, against a hostile folder
+    const auto search = [&](auto& self, unsigned m, std::uint32_t so_far) {
+      if (m > part_count()) return whole_holds(trial);
+      for (std::size_t c = 0; c < choices[m].size() && budget > 0; ++c) {
+        --budget;
+        const block_state& state = choices[m][c].state;
+        const std::uint32_t next = crc32_combine(
+            so_far, block_crc(state, layout_, static_cast<int>(m) - 1),
+            static_cast<std::uint64_t>(state.length));
+        if (state.running_crc && *state.running_crc != next) continue;
+        trial[m] = state;
+        pick[m] = c;
+        if (self(self, m + 1, next)) return true;
+      }
+      trial[m] = states_[m];
+      return false;
+    };
+    if (!search(search, 1, 0)) return false;
+    const bool at_places = !set_recovery_.empty();
+    std::int64_t place = 0;
+    progress_line unshown;
+    for (unsigned m = 1; m <= part_count(); ++m) {
+      const int block = static_cast<int>(m) - 1;
+      const std::int64_t here = at_places ? layout_.offset(block) : place;
+      place += states_[m].length;
+      if (pick[m] == 0) continue;
+      block_state state = unread_block(m);
+      read_block_from(*choices[m][pick[m]].source, m,
+                      {writing_ ? &temp_.handle() : nullptr, here}, state,
+                      unshown);
+      states_[m] = std::move(state);
+    }
+    return whole_holds(states_);
+  }
+
+  // Whether every part was read whole and its own CRC held, whatever the
+  // table of the recovery parts said of its slices.
+  bool whole_by_their_own_crcs() const {
+    for (unsigned m = 1; m <= part_count(); ++m)
+      if (!states_[m].whole_intact || !states_[m].new_style) return false;
+    return true;
+  }
+
+  // Whether the CRC-32 of the file so far that every part carries is that
+  // of the blocks up to its end: a chain no part of another version fits.
+  bool chain_holds() const {
+    std::uint32_t so_far = 0;
+    for (unsigned m = 1; m <= part_count(); ++m) {
+      so_far = crc32_combine(
+          so_far, block_crc(states_[m], layout_, static_cast<int>(m) - 1),
           static_cast<std::uint64_t>(block_length(m)));
-    const block_state& last = states_[part_count()];
-    if (last.new_style && last.running_crc && whole != *last.running_crc)
-      wrong_rebuild();
-    tally_.whole_crc = whole;
+      if (!states_[m].running_crc || *states_[m].running_crc != so_far)
+        return false;
+    }
+    return true;
+  }
+
+  // Recovery parts never cost a part: where their table refuses parts
+  // whose own CRCs hold (recovery parts damaged behind a sound table, or
+  // of another version), the parts are read again by their own CRCs, and
+  // where their chain holds the file is whole without them. Otherwise the
+  // table is taken up again for the rebuild.
+  void read_without_table() {
+    const std::vector<std::uint32_t>* table = table_;
+    const block_layout layout = layout_;
+    table_ = nullptr;
+    layout_ = whole_block_layout(static_cast<int>(part_count()),
+                                 reference_.key.split_size,
+                                 reference_.key.total_length);
+    read_blocks();
+    if (all_whole(part_count()) && chain_holds()) finish_whole();
+    table_ = table;
+    layout_ = layout;
+    read_blocks();
+  }
+
+  // Every part was there and sound, and the whole-file CRC holds.
+  [[noreturn]] void finish_whole() {
+    tally_.whole_crc = whole_crc(states_);
     for (unsigned m = 1; m <= part_count(); ++m) written_ += block_length(m);
     finish_file();
   }

@@ -57,9 +57,10 @@ std::vector<std::vector<const recovery_file*>> skip_orders(
 
 // Whether the rebuilt slices are what the set's table says, and the whole
 // file's CRC-32 from its blocks', the rebuilt ones among them, what the
-// recovery parts say of it; and on the way, at the end of every part read
-// sound, the CRC-32 of the file up to there that the part carries, so that
-// a rebuilt part is checked by the next part read as well. When it holds,
+// recovery parts say of it; where they say nothing of it, at the end of
+// every part read sound the CRC-32 of the file up to there that the part
+// carries, so that a rebuilt part is checked by the next part read. When
+// it holds,
 // the blocks take the rebuilt slices.
 bool holds_up(const rebuild_scene& scene,
               const std::vector<slice_repair>& repairs,
@@ -80,6 +81,7 @@ bool holds_up(const rebuild_scene& scene,
         return false;
     }
   std::uint32_t whole = 0;
+  bool chain_holds = true;
   for (unsigned m = 1; m <= scene.part_count; ++m) {
     rebuilt[m].new_style = true;
     const int block = static_cast<int>(m) - 1;
@@ -87,9 +89,13 @@ bool holds_up(const rebuild_scene& scene,
                           static_cast<std::uint64_t>(layout.length(block)));
     if (!touched[m] && rebuilt[m].running_crc &&
         *rebuilt[m].running_crc != whole)
-      return false;
+      chain_holds = false;
   }
-  if (scene.whole_file_crc && whole != *scene.whole_file_crc) return false;
+  // Where the recovery parts name the whole file's CRC, it decides: a part
+  // read sound may be another version's with the same data in its block,
+  // whose CRC of the file so far is that version's.
+  if (scene.whole_file_crc ? whole != *scene.whole_file_crc : !chain_holds)
+    return false;
   states = std::move(rebuilt);
   tally.whole_crc = whole;
   tally.rebuilt = 0;

@@ -49,8 +49,9 @@ struct rebuild_tally {
 /// Rebuilds the lost slices of the blocks from the recovery parts: with
 /// all of them first, then passing over each one and each two, a few
 /// dozen tries at most, until one the checks hold (every rebuilt slice
-/// the table's, at the end of every part read sound the CRC-32 of the
-/// file so far that it carries, and the whole file's). On done, the
+/// the table's, and the whole file's CRC-32 the recovery parts', or where
+/// they name none, at the end of every part read sound the CRC-32 of the
+/// file so far that it carries). On done, the
 /// states hold the rebuilt slices.
 rebuild_outcome rebuild_from(const rebuild_scene& scene,
                              const std::vector<recovery_file*>& recovery,

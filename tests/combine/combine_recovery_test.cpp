@@ -184,20 +184,36 @@ TEST_F(CombineRecovery, DamagedAndForeignRecoveryPartsAreNotUsed) {
             list_files());
 }
 
-// A part read whole whose CRC-32 of the file so far disagrees with the
-// parts before it, one of them rebuilt, ends the run as a wrong whole-file
-// CRC does: nothing is written and every file stays.
-TEST_F(CombineRecovery, ARebuiltPartIsCheckedByThePartsAfterIt) {
-  reference_set ref = write_set(100, 20, 1);
-  std::remove("data.b02");
-  write_file("data.b03",
-             reference_new_part(reference_header_text(3, 5, 20, 100, "data.bin",
-                                                      "20000310120000"),
-                                ref.data(3), 0x12345678));
-  run_result r = run_in_process({"data.b01", "-sh"});
-  EXPECT_EQ(14, r.exit_code) << r.output;
-  EXPECT_EQ((names{"data.b01", "data.b03", "data.b04", "data.b05", "data.r01"}),
-            list_files());
+// Where a recovery part names the whole file's CRC, it checks a rebuild:
+// a later part that holds the set's data but names another CRC of the file
+// so far (another version's trailer) refutes nothing, while one that holds
+// another version's data, its own CRCs sound, makes the rebuilt file
+// another: that ends the run as a wrong whole-file CRC does, nothing is
+// written and every file stays.
+TEST_F(CombineRecovery, ARebuildIsCheckedByTheWholeFileCrc) {
+  for (bool data_of_another : {false, true}) {
+    SCOPED_TRACE(data_of_another);
+    scratch_dir inner;
+    reference_set ref = write_set(100, 20, 1);
+    std::remove("data.b02");
+    std::string data = ref.data(3);
+    if (data_of_another) data[4] ^= 0x20;
+    write_file("data.b03", reference_new_part(
+                               reference_header_text(3, 5, 20, 100, "data.bin",
+                                                     "20000310120000"),
+                               data, 0x12345678));
+    run_result r = run_in_process({"data.b01", "-sh"});
+    if (data_of_another) {
+      EXPECT_EQ(14, r.exit_code) << r.output;
+      EXPECT_EQ(
+          (names{"data.b01", "data.b03", "data.b04", "data.b05", "data.r01"}),
+          list_files());
+    } else {
+      EXPECT_EQ(0, r.exit_code) << r.output;
+      EXPECT_EQ((names{"data.bin"}), list_files());
+      EXPECT_EQ(ref.source, read_file("data.bin"));
+    }
+  }
 }
 
 TEST_F(CombineRecovery, TheFirstPartMayBeTheOneLost) {

@@ -729,3 +729,102 @@ TEST_F(CombineWitnesses, TwoSpellingsOfARecoveryPartServeTheirSlices) {
 
 }  // namespace
 }  // namespace qx::testing
+
+namespace qx::testing {
+namespace {
+
+// A twin of the set (the same name, length and time) whose data differs
+// only within the given parts: its other parts hold the set's data, and
+// its parts from the first edited one on carry its own CRCs of the file so
+// far.
+reference_set twin_within(std::initializer_list<int> parts) {
+  std::string source = ref.source;
+  for (int k : parts) source[static_cast<std::size_t>(k - 1) * 20 + 5] ^= 0x55;
+  return {source, 20, "data.bin", "20000310120000"};
+}
+
+// A twin's part in a part's place, or its recovery parts beside the set,
+// cost no part: where the twin's data is the set's, the part serves it
+// whatever CRC of the file so far its trailer names; where the table of
+// the twin's recovery parts refuses the set's parts, the parts, sound by
+// their own CRCs and their chain, make the file; and where a part under
+// its own name is the twin's, another file of the same part is tried.
+TEST_F(CombineWitnesses, ATwinsFilesCostNoPart) {
+  const reference_set twin = twin_within({2});
+  struct {
+    const char* what;
+    files set;
+    std::string output;
+    names left;
+  } cases[] = {
+      {"the twin's last part, part 2 lost",
+       [&] {
+         files f = set_with(2, {part(2)});
+         f[part(5)] = twin.new_style(5);
+         return f;
+       }(),
+       "[QX]:23 1\n",
+       {"data.bin"}},
+      {"the twin's last part beside every part",
+       [&] {
+         files f = set_with(2, {});
+         f[part(5)] = twin.new_style(5);
+         return f;
+       }(),
+       "",
+       {"data.bin"}},
+      {"the twin's recovery parts beside every part",
+       [&] {
+         files f = set_with(0, {});
+         f[recovery(1)] = reference_recovery_part(twin, 1, 2);
+         f[recovery(2)] = reference_recovery_part(twin, 2, 2);
+         return f;
+       }(),
+       "[QX]:30 \"data.r01\"\n[QX]:30 \"data.r02\"\n",
+       {"data.bin", "data.r01", "data.r02"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    write_all(c.set);
+    run_result r = run_in_process({"data.b01", "-sh"});
+    EXPECT_EQ(banner_shell + "[QX]:107 \"data.b01\"\n" + c.output +
+                  "[QX]:109 \"data.bin\" 100\n[QX]:0 0\n\n",
+              r.output);
+    EXPECT_EQ(c.left, list_files());
+    EXPECT_EQ(ref.source, read_file("data.bin"));
+  }
+}
+
+// Without recovery parts, the twin's parts under the parts' own names and
+// the set's under capitals: the chain of CRCs of the file so far chooses
+// the set's, for one part and for two in a row, and the twin's stay.
+TEST_F(CombineWitnesses, TheChainChoosesBetweenATwinsPartsAndTheSets) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  for (const std::vector<int>& edited :
+       {std::vector<int>{2}, std::vector<int>{2, 3}}) {
+    SCOPED_TRACE(edited.size());
+    scratch_dir inner;
+    const reference_set twin =
+        edited.size() == 1 ? twin_within({2}) : twin_within({2, 3});
+    files set = set_with(0, {});
+    names left{"data.bin"};
+    for (int k : edited) {
+      const auto n = static_cast<unsigned>(k);
+      set["DATA.B0" + std::to_string(k)] = set[part(n)];
+      set[part(n)] = twin.new_style(k);
+      left.push_back(part(n));
+    }
+    write_all(set);
+    run_result r = run_binary({"data.b01", "-q"});
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, list_files());
+    EXPECT_EQ(ref.source, read_file("data.bin"));
+    for (int k : edited)
+      EXPECT_EQ(twin.new_style(k), read_file(part(static_cast<unsigned>(k))));
+  }
+}
+
+}  // namespace
+}  // namespace qx::testing
