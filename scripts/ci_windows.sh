@@ -28,8 +28,26 @@ if grep -Eiv "$system_dll" <<<"$dlls"; then
 fi
 echo "windows: qx.exe built (static: no MinGW DLLs)"
 
+# One wine server for the whole suite, started before the first test and
+# kept until the last: a test program started while the server of the one
+# before shuts down fails at once, with no output.
+prefix=$PWD/build-windows/wineprefix
+wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
+WINEPREFIX=$prefix "$wineserver" -p
+trap 'WINEPREFIX=$prefix "$wineserver" -k || true' EXIT
+
 log=build-windows/ctest.log
-ctest --preset windows 2>&1 | tee "$log"
+status=0
+ctest --preset windows 2>&1 | tee "$log" || status=$?
+if ((status != 0)); then
+  # A test that fails again on its own is a failure; one that passes then
+  # is named, so that a wine start-up that failed is seen, not hidden.
+  echo "windows: running the failed tests again, one at a time"
+  ctest --preset windows --rerun-failed -j 1 2>&1 | tee "$log.again" ||
+    { echo "windows: tests failed under wine" >&2; exit 1; }
+  echo "windows: failed once under wine, passed on their own:" \
+    "$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Failed)$/\1/p' "$log" | tr '\n' ' ')"
+fi
 passed=$(grep -Ec ' Passed +[0-9.]+ sec' "$log" || true)
 skipped=$(grep -Ec '\*\*\*Skipped' "$log" || true)
 names=$(grep -E '\*\*\*Skipped' "$log" | sed -E 's/.*Test +#[0-9]+: ([^ ]+) .*/\1/' |
