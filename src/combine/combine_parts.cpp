@@ -500,7 +500,8 @@ class set_combiner {
                                  reference_.key.split_size,
                                  reference_.key.total_length);
     read_blocks();
-    if (all_whole(part_count()) && chain_holds()) finish_whole();
+    if (all_whole(part_count()) && (chain_holds() || read_other_files()))
+      finish_whole();
     table_ = table;
     layout_ = layout;
     read_blocks();
