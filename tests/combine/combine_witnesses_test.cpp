@@ -846,5 +846,31 @@ TEST_F(CombineWitnesses, AChainOfSoundPartsNeedsNoRecoveryPart) {
   EXPECT_EQ(twin.source, read_file("data.bin"));
 }
 
+// Two recovery parts of a twin, both cut short, outvote the set's one
+// recovery part: the set they name cannot be rebuilt, and the run, which
+// then only checked the parts, rebuilds the set from the recovery part
+// that names the set's own CRC; copies of a twin's part under two names
+// are one voice.
+TEST_F(CombineWitnesses, RecoveryPartsThatCanMakeNothingDoNotStopARebuild) {
+  for (bool copies : {false, true}) {
+    SCOPED_TRACE(copies);
+    scratch_dir inner;
+    files set{{part(1), wide.new_style(1)},
+              {part(3), wide.new_style(3)},
+              {recovery(1), reference_recovery_part(wide, 1, 1)}};
+    for (unsigned j = 2; j <= 3; ++j) {
+      std::string cut = reference_recovery_part(wide_twin, copies ? 2 : j, 3);
+      cut.resize(cut.size() - 1000);  // within its data
+      set[recovery(j)] = cut;
+    }
+    write_all(set);
+    run_result r = run_binary({"data.b01", "-sh"});
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    ASSERT_TRUE(file_exists("data.bin"));
+    EXPECT_EQ(wide.source, read_file("data.bin"));
+    EXPECT_FALSE(file_exists(part(1)));
+  }
+}
+
 }  // namespace
 }  // namespace qx::testing
