@@ -13,12 +13,13 @@ set(qx_man_page_de ${PROJECT_SOURCE_DIR}/man/de/qx.1)
 set(qx_bash_completion ${PROJECT_SOURCE_DIR}/completion/qx.bash)
 
 # The release tests check the very files that are installed (the manual
-# pages before compression).
+# pages before compression), and run the README's examples.
 if(TARGET qx_tests)
   target_compile_definitions(
     qx_tests PRIVATE QX_MAN_PAGE_EN="${qx_man_page_en}"
                      QX_MAN_PAGE_DE="${qx_man_page_de}"
-                     QX_BASH_COMPLETION="${qx_bash_completion}")
+                     QX_BASH_COMPLETION="${qx_bash_completion}"
+                     QX_README="${PROJECT_SOURCE_DIR}/README.md")
 endif()
 
 if(CMAKE_SYSTEM_NAME STREQUAL "Windows")

@@ -69,6 +69,29 @@ TEST(ManPages, ManShowsThemWithoutWarnings) {
   }
 }
 
+// man squeezes empty lines into one; the upload example shows the two that
+// qx writes after the send command all the same.
+TEST(ManPages, ManShowsBothEmptyLinesAfterTheSendCommand) {
+  if (!have_tool("man")) GTEST_SKIP() << "man is not installed";
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.language);
+    testing::run_result shown = testing::run_shell(
+        "LC_ALL=C.UTF-8 MANWIDTH=80 man -l " + quoted(page.path));
+    const std::string send = "sp dl1abc @ww #0 test.b01/05\n";
+    std::size_t at = shown.output.find(send);
+    ASSERT_NE(std::string::npos, at);
+    std::istringstream after(shown.output.substr(at + send.size()));
+    const char* blank = " \xc2\xa0";  // blanks and a no-break space in UTF-8
+    std::string first, second, third;
+    std::getline(after, first);
+    std::getline(after, second);
+    std::getline(after, third);
+    EXPECT_EQ(std::string::npos, first.find_first_not_of(blank));
+    EXPECT_EQ(std::string::npos, second.find_first_not_of(blank));
+    EXPECT_NE(std::string::npos, third.find("Part 01h of 05h"));
+  }
+}
+
 // The tags of the page's .TP paragraphs: the first word of the line after
 // each .TP, with "\-" read as "-".
 std::set<std::string> paragraph_tags(const std::string& path) {
