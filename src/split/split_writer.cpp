@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "files/filetime.h"
@@ -19,6 +15,7 @@
 #include "format/crc.h"
 #include "format/part_file.h"
 #include "format/recovery_part.h"
+#include "format/thread_runner.h"
 #include "split/part_sequence.h"
 #include "split/send_command.h"
 #include "split/split_thread_count.h"
@@ -165,14 +162,6 @@ struct split_shared {
   explicit split_shared(unsigned last_part)
       : last(last_part), sequence(last_part) {}
 
-  void note_unexpected(std::exception_ptr e) {
-    {
-      std::lock_guard lock(unexpected_mutex);
-      if (!unexpected) unexpected = std::move(e);
-    }
-    sequence.stop();
-  }
-
   const unsigned last;  // the last part written
   part_sequence sequence;
   // One upload file written by several threads: made before they start,
@@ -189,8 +178,6 @@ struct split_shared {
   std::uint32_t whole_crc = 0;        // finished CRC-32 of the finished parts
   std::vector<placed_output> placed;  // in number order
   std::optional<split_failure> failure;
-  std::mutex unexpected_mutex;
-  std::exception_ptr unexpected;
 };
 
 // Writes parts as the sequence hands them out: the header and the data at
@@ -562,23 +549,15 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
   run.progress.begin(plan.has(OPT_UPLOAD_SINGLE) ? progress_stage::upload_file
                                                  : progress_stage::splitting,
                      bytes_to_read(in, plan, last));
-  auto work = [&] {
+  run_on_threads(threads, thread_work::shared, [&](unsigned) {
     try {
       part_writer(in, job, shared, now_dostime).run_parts();
     } catch (...) {
-      shared.note_unexpected(std::current_exception());
+      // The others stop at their next part.
+      shared.sequence.stop();
+      throw;
     }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer threads write the same parts.
-    }
-    work();
-  }
-  if (shared.unexpected) std::rethrow_exception(shared.unexpected);
+  });
   if (shared.failure) {
     if (shared.failure->withdraw) withdraw(run.files, shared.placed);
     run.report.end(shared.failure->end, shared.failure->arg);
