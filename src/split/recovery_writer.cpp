@@ -62,19 +62,6 @@ struct stretch_sums {
   std::optional<recovery_failure> failure;
 };
 
-// Reads n bytes at offset; false when the file ends before them or a read
-// fails.
-bool read_fully(file& f, std::int64_t offset, std::uint8_t* to, std::size_t n) {
-  while (n > 0) {
-    const std::int64_t got = f.read_at(offset, to, n);
-    if (got <= 0) return false;
-    offset += got;
-    to += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 std::uint32_t crc32_of(const std::string& bytes) {
   return ~crc32_fold(0xFFFFFFFFu, bytes.data(), bytes.size());
 }
@@ -149,7 +136,8 @@ class recovery_pass {
             std::clamp<std::int64_t>(block_length(i) - at, 0, length));
         read += static_cast<std::int64_t>(real);
         const std::int64_t offset = std::int64_t{i} * plan_.split_size + at;
-        if (!read_fully(*job_.source, offset, data.data(), real)) {
+        if (read_fully(*job_.source, offset, data.data(), real) !=
+            static_cast<std::int64_t>(real)) {
           sums.failure = {ending::source_unreadable, job_.source_path};
           return;
         }

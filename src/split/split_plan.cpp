@@ -6,6 +6,7 @@
 #include "files/filetime.h"
 #include "files/lookup.h"
 #include "files/names.h"
+#include "files/streams.h"
 #include "format/erasure_code.h"
 #include "format/part_file.h"
 #include "split/received_part.h"
@@ -32,14 +33,9 @@ void read_send_template(run_services& run, const settings& s, split_job& job) {
   if (!job.send_template_identity)
     run.report.end(ending::template_unreadable, name);
   char raw[template_limit];
-  std::size_t got = 0;
-  while (got < template_limit) {
-    std::int64_t n = f->read_at(static_cast<std::int64_t>(got), raw + got,
-                                template_limit - got);
-    if (n < 0) run.report.end(ending::template_unreadable, name);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const std::int64_t read = read_fully(*f, 0, raw, template_limit);
+  if (read < 0) run.report.end(ending::template_unreadable, name);
+  const auto got = static_cast<std::size_t>(read);
   std::string& text = job.send_template;
   text.clear();
   for (std::size_t i = 0; i < got && raw[i] != '\0'; ++i) {
