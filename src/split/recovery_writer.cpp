@@ -298,35 +298,22 @@ std::string recovery_file_name(const settings& s, const split_job& job,
 }
 
 // What stands in front of a wrapped recovery part of size bytes: the send
-// command, the title line, the signature line and the "#BIN#" line, whose
-// CRC field is filled in once the part's bytes are known.
-struct recovery_front {
-  std::string bytes;
-  std::int64_t crc_field = -1;
-  std::int64_t signature_end = -1;  // behind the signature line
-};
-
-recovery_front front_of(const settings& s, const split_job& job,
-                        unsigned number, unsigned count, std::int64_t size,
-                        std::uint32_t now_dostime) {
-  recovery_front f;
-  if (!job.plan.has(OPT_BIN)) return f;
+// command, the title line, the signature line and the "#BIN#" line.
+bin_front front_of(const settings& s, const split_job& job, unsigned number,
+                   unsigned count, std::int64_t size,
+                   std::uint32_t now_dostime) {
+  std::string lead;
   if (job.plan.has(OPT_SEND)) {
     const send_target target{
         job.path_parts.name, job.path_parts.ext, job.header_name,
         static_cast<std::uint32_t>(job.plan.part_count), false};
-    f.bytes += recovery_send_command_bytes(s, job.send_template, target, number,
-                                           count);
+    lead += recovery_send_command_bytes(s, job.send_template, target, number,
+                                        count);
   }
-  f.bytes += bin_recovery_title_line(s.line_sep, number, count, job.header_name,
-                                     job.plan.split_size);
-  f.bytes += bin_signature_line(s.line_sep);
-  f.signature_end = static_cast<std::int64_t>(f.bytes.size());
-  std::string line = bin_line(size, now_dostime, recovery_name(job, number));
-  f.crc_field =
-      static_cast<std::int64_t>(f.bytes.size() + bin_crc_field_offset(line));
-  f.bytes += line;
-  return f;
+  lead += bin_recovery_title_line(s.line_sep, number, count, job.header_name,
+                                  job.plan.split_size);
+  return bin_front_of(std::move(lead), s.line_sep, size, now_dostime,
+                      recovery_name(job, number));
 }
 
 // The recovery part numbers s asks for: 1 to the count, or those of them
@@ -432,13 +419,16 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
         header_of(job, out.number, count, data_crc.value_or(0));
     const std::string header = recovery_header_bytes(h);
     const std::int64_t in_front = recovery_data_offset(h);
-    const recovery_front front =
-        front_of(s, job, out.number, count,
-                 in_front + data_size + recovery_trailer_size, now_dostime);
+    const bin_front front =
+        job.plan.has(OPT_BIN)
+            ? front_of(s, job, out.number, count,
+                       in_front + data_size + recovery_trailer_size,
+                       now_dostime)
+            : bin_front{};
     if (single && upload->bin_offset == 0)
       upload->bin_offset = at + front.signature_end;
     out.header_at = at + static_cast<std::int64_t>(front.bytes.size());
-    out.crc_field = front.crc_field < 0 ? -1 : at + front.crc_field;
+    out.crc_field = job.plan.has(OPT_BIN) ? at + front.crc_field : -1;
     out.data_at = out.header_at + in_front;
     std::string tail = recovery_trailer_bytes(0);
     if (pad) tail += bin_padding(upload->bin_offset);
@@ -506,13 +496,9 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
         f.write_at(out.header_at, in_front.data(), in_front.size()) &&
         f.write_at(out.data_at + data_size, trailer.data(), trailer.size());
     if (out.crc_field >= 0) {
-      // The AUTOBIN CRC covers every byte behind the "#BIN#" line.
-      std::uint16_t crc = crc16_fold(0, in_front.data(), in_front.size());
-      crc = crc16_combine(crc, recovery_pass::recovery_crc16(stretches, k),
-                          static_cast<std::uint64_t>(data_size));
-      crc = crc16_combine(crc, crc16_fold(0, trailer.data(), trailer.size()),
-                          trailer.size());
-      const std::string field = bin_crc_field(crc);
+      const std::string field = bin_crc_field_for(
+          in_front, recovery_pass::recovery_crc16(stretches, k), data_size,
+          trailer);
       written =
           written && f.write_at(out.crc_field, field.data(), field.size());
     }

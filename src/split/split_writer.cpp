@@ -286,7 +286,7 @@ class part_writer {
     std::string header;
     std::int64_t header_at = 0;
     std::int64_t crc_field = -1;      // the AUTOBIN CRC field, -1 without
-    std::int64_t signature_end = -1;  // behind the "#BIN#" line
+    std::int64_t signature_end = -1;  // behind the signature line
   };
 
   part_front front_of(unsigned j, std::int64_t size) const {
@@ -309,19 +309,19 @@ class part_writer {
       }
     }
     if (bin_) {
+      std::string lead;
       if (plan_.has(OPT_SEND))
-        f.bytes += send_command_bytes(opts(), job_.send_template, target(), j);
+        lead += send_command_bytes(opts(), job_.send_template, target(), j);
       if (!plan_.no_split)
-        f.bytes += bin_title_line(opts().line_sep, j, count, job_.header_name,
-                                  plan_.split_size);
-      f.bytes += bin_signature_line(opts().line_sep);
-      f.signature_end = static_cast<std::int64_t>(f.bytes.size());
-      std::string line = bin_line(
+        lead += bin_title_line(opts().line_sep, j, count, job_.header_name,
+                               plan_.split_size);
+      bin_front bin = bin_front_of(
+          std::move(lead), opts().line_sep,
           static_cast<std::int64_t>(f.header.size()) + size + trailer_size(),
           plan_.no_split ? job_.source_dostime : now_dostime_, bin_name(j));
-      f.crc_field = static_cast<std::int64_t>(f.bytes.size() +
-                                              bin_crc_field_offset(line));
-      f.bytes += line;
+      f.bytes = std::move(bin.bytes);
+      f.crc_field = bin.crc_field;
+      f.signature_end = bin.signature_end;
     }
     f.header_at = static_cast<std::int64_t>(f.bytes.size());
     f.bytes += f.header;
@@ -429,13 +429,8 @@ class part_writer {
     }
 
     if (bin_) {
-      // The AUTOBIN CRC covers every byte behind the "#BIN#" line: pieced
-      // together from the header, the data's CRC-16 and the trailer.
-      std::uint16_t crc = crc16_fold(0, header_.data(), header_.size());
-      crc = crc16_combine(crc, sums_.crc16, static_cast<std::uint64_t>(size_));
-      crc = crc16_combine(crc, crc16_fold(0, tail.data(), tail.size()),
-                          tail.size());
-      std::string field = bin_crc_field(crc);
+      const std::string field =
+          bin_crc_field_for(header_, sums_.crc16, size_, tail);
       out.patch(crc_field_, field.data(), field.size());
       if (single_ && plan_.has(OPT_PAD)) out.write(bin_padding(bin_offset_));
     }
