@@ -362,14 +362,10 @@ void refuse_recovery_outputs(run_services& run, const settings& s,
     run.report.end(
         ending::recovery_count_refused,
         std::to_string(std::min(max_recovery_blocks, job.plan.part_count)));
-  std::optional<file_identity> source = job.source->identity();
-  if (!source) run.report.end(ending::source_unreadable, job.source_path);
-  for (unsigned number : numbers) {
-    const std::string name = recovery_file_name(s, job, number);
-    std::optional<file_identity> there = run.files.identity(name);
-    if (there && (there == source || there == job.send_template_identity))
-      run.report.end(ending::cannot_write, name);
-  }
+  std::vector<std::string> outputs;
+  for (unsigned number : numbers)
+    outputs.push_back(recovery_file_name(s, job, number));
+  refuse_outputs_that_are_inputs(run.report, run.files, job, outputs);
 }
 
 unsigned write_recovery_parts(run_services& run, const settings& s,

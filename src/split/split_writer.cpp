@@ -55,6 +55,18 @@ std::string output_name(const settings& s, const split_job& job, char letter,
   return upload + suffix;
 }
 
+void refuse_outputs_that_are_inputs(reporter& report, file_system& files,
+                                    const split_job& job,
+                                    const std::vector<std::string>& outputs) {
+  std::optional<file_identity> source = job.source->identity();
+  if (!source) report.end(ending::source_unreadable, job.source_path);
+  for (const std::string& name : outputs) {
+    std::optional<file_identity> there = files.identity(name);
+    if (there && (there == source || there == job.send_template_identity))
+      report.end(ending::cannot_write, name);
+  }
+}
+
 namespace {
 
 bool part_selected(const split_inputs& in, const split_plan& plan, unsigned j) {
@@ -89,29 +101,17 @@ unsigned last_written_part(const split_inputs& in, const split_plan& plan) {
   return j;
 }
 
-// An output that is the source or the -sf template, under whatever name,
-// link or spelling reaches it, would replace that file when it is moved
-// into place ("qx x.b02 -2", "qx x.dat -u here/x.dat" with here a link to
-// "."): such a run is refused before it creates anything. Parts 1 to last
-// are the ones the run takes.
-void refuse_outputs_that_are_inputs(reporter& report, const split_inputs& in,
-                                    const split_job& job, unsigned last) {
+// The outputs of parts 1 to last, the ones the run takes.
+std::vector<std::string> part_outputs(const split_inputs& in,
+                                      const split_job& job, unsigned last) {
   const split_plan& plan = job.plan;
-  std::optional<file_identity> source = job.source->identity();
-  if (!source) report.end(ending::source_unreadable, job.source_path);
-  auto refuse_if_input = [&](const std::string& name) {
-    std::optional<file_identity> there = in.files.identity(name);
-    if (there && (there == source || there == job.send_template_identity))
-      report.end(ending::cannot_write, name);
-  };
   const char letter = plan.has(OPT_BIN) ? 'u' : 'b';
-  if (plan.has(OPT_UPLOAD_SINGLE)) {
-    refuse_if_input(output_name(in.s, job, letter, 1));
-    return;
-  }
+  if (plan.has(OPT_UPLOAD_SINGLE)) return {output_name(in.s, job, letter, 1)};
+  std::vector<std::string> names;
   for (unsigned j = 1; j <= last; ++j)
     if (part_selected(in, plan, j))
-      refuse_if_input(output_name(in.s, job, letter, j));
+      names.push_back(output_name(in.s, job, letter, j));
+  return names;
 }
 
 // Checksums of one part's data, folded in one pass as it is copied.
@@ -517,7 +517,8 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
   const split_plan& plan = job.plan;
   const split_inputs in{s, part_wanted, run.files, run.progress};
   const unsigned last = last_written_part(in, plan);
-  refuse_outputs_that_are_inputs(run.report, in, job, last);
+  refuse_outputs_that_are_inputs(run.report, run.files, job,
+                                 part_outputs(in, job, last));
   const std::uint32_t now_dostime =
       plan.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
   const unsigned threads =
