@@ -102,9 +102,9 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
     report.set_mode(mode);
     if (terminal != nullptr && !mode.quiet && !mode.shell)
       progress.show_on(*terminal, mode.german);
-    report.show(400);
-    report.show(402);
-    report.show(404);
+    report.show(note::banner_title);
+    report.show(note::banner_names);
+    report.show(note::banner_date);
     if (line.usage) usage_exit(report, *line.usage);
 
     // Alone on the command line, "--help" and the "/?", "-?" and "-h" of

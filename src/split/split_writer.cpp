@@ -495,20 +495,20 @@ void report_created(reporter& report, const settings& s, const split_job& job,
     report.messages.msg_arg1 = std::to_string(recovery_parts);
     report.messages.msg_arg2 =
         std::to_string(recovery_data_size(job.plan.split_size));
-    report.show(27);
+    report.show(note::recovery_parts_created);
   }
   if (job.plan.has(OPT_UPLOAD_SINGLE)) {
-    report.show(16);
+    report.show(note::upload_file_created);
     if (!s.upload_name.empty()) {
       report.messages.msg_arg1 = output_name(s, job, 'u', 1);
-      report.show(17);
+      report.show(note::upload_file_name);
     } else {
       report.messages.msg_arg1 = unplaced_output_base(s, job);
-      report.show(18);
+      report.show(note::upload_file_base);
     }
   }
-  report.show(19);
-  if (job.plan.has(OPT_BIN)) report.show(20);
+  report.show(note::done);
+  if (job.plan.has(OPT_BIN)) report.show(note::send_binary);
 }
 
 std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
