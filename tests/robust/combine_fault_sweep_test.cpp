@@ -202,6 +202,9 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
 TEST_P(CombineFaultSweep, EveryFaultEndsAsPromised) {
   reset();
   ASSERT_EQ(0, combine().exit_code);
+  // Whether the set's lock is still on the file its name gives is asked of
+  // the disk, and the sweep fails that too.
+  EXPECT_LE(1, files_.count({op::unlinked}));
   const std::vector<fault> faults = faults_of(files_);
   ASSERT_GT(faults.size(), 20u);
   RecordProperty("fault_points", static_cast<int>(faults.size()));

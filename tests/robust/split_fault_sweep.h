@@ -154,6 +154,11 @@ TEST_P(SplitFaultSweep, EveryFaultEndsAsPromised) {
   ASSERT_EQ(complete, written);
   const files_map timeless = expected(false);
 
+  // One upload file written by offset has its room set aside first, and
+  // the sweep fails that too.
+  const split_case& c = GetParam();
+  EXPECT_EQ(c.single && (c.threads > 1 || c.recovery > 0) ? 1 : 0,
+            files_.count({op::reserve}));
   const std::vector<fault> faults = faults_of(files_);
   ASSERT_GT(faults.size(), 20u);
   RecordProperty("fault_points", static_cast<int>(faults.size()));
