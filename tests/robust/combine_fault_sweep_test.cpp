@@ -110,11 +110,11 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
     std::map<std::string, std::string> out;
     for (int k = 1; k <= 3; ++k)
       if (k != GetParam().lost)
-        out["data.b0" + std::to_string(k)] = GetParam().styles[k - 1] == 'o'
+        out[set_file_name("data", 'b', k)] = GetParam().styles[k - 1] == 'o'
                                                  ? ref_.old_style(k)
                                                  : ref_.new_style(k);
     for (unsigned j = 1; j <= GetParam().recovery; ++j)
-      out["data.r0" + std::to_string(j)] =
+      out[set_file_name("data", 'r', j)] =
           reference_recovery_part(ref_, j, GetParam().recovery);
     return out;
   }

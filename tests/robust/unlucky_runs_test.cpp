@@ -51,7 +51,7 @@ TEST(ClosedConsole, RunGoesOnAndEndsWithItsOwnCode) {
   reference_set ref{source, 20000, "data.bin", "20000310120000"};
   std::map<std::string, std::string> bytes{{"data.bin", source}};
   for (int k = 1; k <= 5; ++k)
-    bytes["data.b0" + std::to_string(k)] = ref.new_style(k);
+    bytes[set_file_name("data", 'b', k)] = ref.new_style(k);
   const names all_parts{"data.b01", "data.b02", "data.b03", "data.b04",
                         "data.b05"};
   const names without_3{"data.b01", "data.b02", "data.b04", "data.b05"};
@@ -92,9 +92,7 @@ constexpr std::size_t big_size = 16 << 20;
 constexpr int big_parts = 32;
 
 std::string big_part(int k) {
-  char name[16];
-  std::snprintf(name, sizeof name, "big.b%02x", k);
-  return name;
+  return set_file_name("big", 'b', static_cast<unsigned>(k));
 }
 
 // A FIFO or a directory given as the source, or as the -sf template, is no
