@@ -110,9 +110,9 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
     std::map<std::string, std::string> out;
     for (int k = 1; k <= 3; ++k)
       if (k != GetParam().lost)
-        out[set_file_name("data", 'b', k)] = GetParam().styles[k - 1] == 'o'
-                                                 ? ref_.old_style(k)
-                                                 : ref_.new_style(k);
+        out[set_file_name("data", 'b', static_cast<unsigned>(k))] =
+            GetParam().styles[k - 1] == 'o' ? ref_.old_style(k)
+                                            : ref_.new_style(k);
     for (unsigned j = 1; j <= GetParam().recovery; ++j)
       out[set_file_name("data", 'r', j)] =
           reference_recovery_part(ref_, j, GetParam().recovery);

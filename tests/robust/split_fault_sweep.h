@@ -86,7 +86,7 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
     std::string upload;
     for (int k = 1; k <= 3; ++k) {
       std::string part = c.old_style ? ref.old_style(k) : ref.new_style(k);
-      std::string name = set_file_name("data", 'b', k);
+      std::string name = set_file_name("data", 'b', static_cast<unsigned>(k));
       if (!c.bin) {
         out[name] = part;
         continue;
@@ -99,7 +99,7 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
       if (c.single)
         upload += block;
       else
-        out[set_file_name("data", 'u', k)] = block;
+        out[set_file_name("data", 'u', static_cast<unsigned>(k))] = block;
     }
     for (unsigned j = 0; j < c.recovery; ++j) {
       const std::string n = std::to_string(j + 1);

@@ -62,7 +62,8 @@ TEST_F(RecoveryParts, TwoRecoveryPartsOfThreeOddSizedParts) {
       list_files());
   reference_set ref{source, 5001, "rec.dat", "19980704153012"};
   for (int k = 1; k <= 3; ++k)
-    EXPECT_EQ(ref.new_style(k), read_file(set_file_name("rec", 'b', k)));
+    EXPECT_EQ(ref.new_style(k),
+              read_file(set_file_name("rec", 'b', static_cast<unsigned>(k))));
 
   // Recovery block 0 is the XOR of the padded data blocks; block 1 the
   // reference's, worked out word by word in GF(2^16).

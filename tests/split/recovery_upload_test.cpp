@@ -36,12 +36,13 @@ class RecoveryUpload : public ::testing::Test {
   }
 
   std::string wrapped_part(int k, const std::string& sep = "\r") const {
-    return reference_bin_block(sep + sep + "Part 0" + std::to_string(k) +
-                                   "h of 03h of \"demo.txt\" (splitsize "
-                                   "5000):" +
-                                   sep + sep + signature + sep,
-                               demo_.new_style(k), march_2000_dos,
-                               set_file_name("demo", 'b', k));
+    return reference_bin_block(
+        sep + sep + "Part 0" + std::to_string(k) +
+            "h of 03h of \"demo.txt\" (splitsize "
+            "5000):" +
+            sep + sep + signature + sep,
+        demo_.new_style(k), march_2000_dos,
+        set_file_name("demo", 'b', static_cast<unsigned>(k)));
   }
 
   // Recovery part j + 1 of count, wrapped as the mailbox gets it.
@@ -69,7 +70,8 @@ TEST_F(RecoveryUpload, BinHeadersOnEveryRecoveryPart) {
                      "demo.v02"}),
               list_files());
     for (int k = 1; k <= 3; ++k)
-      EXPECT_EQ(wrapped_part(k), read_file(set_file_name("demo", 'u', k)));
+      EXPECT_EQ(wrapped_part(k), read_file(set_file_name(
+                                     "demo", 'u', static_cast<unsigned>(k))));
     EXPECT_EQ(wrapped_recovery(0, 2), read_file("demo.v01"));
     EXPECT_EQ(wrapped_recovery(1, 2), read_file("demo.v02"));
   }
