@@ -173,6 +173,7 @@ TEST_F(RecoveryParts, RefusedBeforeAnythingIsWritten) {
       {{"big.txt", "-p", "0"}, count_refused_5, 16},
       {{"big.txt", "-p", "6"}, count_refused_5, 16},
       {{"big.txt", "-p", "two"}, count_refused_5, 16},
+      {{"big.txt", "-p", "1a"}, count_refused_5, 16},
       {{"big.txt", "-p", "-q"}, count_refused_5, 16},
       {{"big.txt", "-p"}, count_refused_5, 16},
       {{"big.txt", "-pr", "1"}, count_refused_5, 16},

@@ -1,0 +1,97 @@
+#include "format/part_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "files/streams.h"
+#include "support/memory_file_system.h"
+#include "support/reference_parts.h"
+
+namespace qx {
+namespace {
+
+// Reads the header of a part made of text, its NUL and its CRC-16 line,
+// into header as it stands.
+header_result read_header_into(const std::string& text, part_header& header) {
+  const std::string bytes = testing::reference_new_part(text, "", 0);
+  auto content = std::make_shared<testing::memory_content>();
+  content->data.assign(bytes.begin(), bytes.end());
+  testing::memory_file f(content, false);
+  page_buffer buffer(4096);
+  input_stream in(f, buffer);
+  if (read_part_style(in) != part_style::new_style)
+    return header_result::not_a_part_file;
+  return read_part_header(in, header);
+}
+
+// The fields of a later part's header are read into the record the set's
+// first part filled: a line the header leaves out, and a number line with no
+// digits in it, leave its value there. A line that the text's last LF
+// begins is there, empty: the name line behind the length's LF is an empty
+// name.
+TEST(PartReader, WhatAHeaderDoesNotSayStaysAsItWas) {
+  part_header first;
+  first.part_number = 1;
+  first.part_count = 5;
+  first.split_size = 20000;
+  first.total_length = 100000;
+  first.file_name = "data.bin";
+  first.timestamp_text = "20000310120000";
+  const std::string time = "20000310120000";
+  const std::string tail = ".QX V2.00g (20000310)\n";
+  struct {
+    const char* what;
+    std::string text;
+    part_header want;
+  } cases[] = {
+      {"every line",
+       ">QX<\n03\n05\n20000\n100000\ndata.bin\n" + time + "\n" + tail,
+       {3, 5, 20000, 100000, "data.bin", time}},
+      {"other values",
+       ">QX<\n0a\nFF\n+7\n-9\nOTHER.BIN\n19991231235958\n" + tail,
+       {10, 255, 7, -9, "other.bin", "19991231235958"}},
+      {"ends behind the count",
+       ">QX<\n03\n05\n",
+       {3, 5, 20000, 100000, "data.bin", time}},
+      {"ends behind the length",
+       ">QX<\n03\n05\n4000\n8000",
+       {3, 5, 4000, 8000, "data.bin", time}},
+      {"ends behind the name",
+       ">QX<\n03\n05\n20000\n100000\nx.y\n",
+       {3, 5, 20000, 100000, "x.y", time}},
+      {"ends with the length's LF",
+       ">QX<\n03\n05\n20000\n100000\n",
+       {3, 5, 20000, 100000, "", time}},
+      {"no digits in the number",
+       ">QX<\nzz\n05\n20000\n100000",
+       {1, 5, 20000, 100000, "data.bin", time}},
+      {"a sign alone in the count",
+       ">QX<\n03\n-\n20000\n100000",
+       {3, 5, 20000, 100000, "data.bin", time}},
+      {"no digits in the split size",
+       ">QX<\n03\n05\nx20\n100000",
+       {3, 5, 20000, 100000, "data.bin", time}},
+      {"a sign alone in the length",
+       ">QX<\n03\n05\n20000\n+",
+       {3, 5, 20000, 100000, "data.bin", time}},
+      {"hex in the split size",
+       ">QX<\n03\n05\nA0\n100000",
+       {3, 5, 20000, 100000, "data.bin", time}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    part_header h = first;
+    ASSERT_EQ(header_result::accepted, read_header_into(c.text, h));
+    EXPECT_EQ(c.want.part_number, h.part_number);
+    EXPECT_EQ(c.want.part_count, h.part_count);
+    EXPECT_EQ(c.want.split_size, h.split_size);
+    EXPECT_EQ(c.want.total_length, h.total_length);
+    EXPECT_EQ(c.want.file_name, h.file_name);
+    EXPECT_EQ(c.want.timestamp_text, h.timestamp_text);
+  }
+}
+
+}  // namespace
+}  // namespace qx
