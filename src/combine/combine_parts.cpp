@@ -244,7 +244,7 @@ class set_combiner {
     if (started_) return;
     started_ = true;
     run_.report.messages.msg_arg1 = run_named_by();
-    run_.report.show(107);
+    run_.report.show(note::recombining);
   }
 
   // ---- Reading the parts -------------------------------------------------
@@ -623,7 +623,7 @@ class set_combiner {
     }
     reporter& report = run_.report;
     report.messages.msg_arg1 = target_name_;
-    report.show(110);
+    report.show(note::parts_to_fetch);
     show_part_list(report, status, part_count());
     if (parts_needed_ > 0) show_recovery_request(fates);
     report.end(ending::parts_missing);
@@ -637,12 +637,12 @@ class set_combiner {
     reporter& report = run_.report;
     report.messages.msg_arg1 = std::to_string(parts_needed_);
     if (request.numbers.empty()) {
-      report.show(35);
+      report.show(note::parts_needed);
       return;
     }
     report.messages.msg_arg2 = request.range;
     report.messages.msg_arg3 = request.command;
-    report.show(24);
+    report.show(note::parts_or_recovery_needed);
   }
 
   [[noreturn]] void finish_file() {
@@ -652,7 +652,7 @@ class set_combiner {
         set_filetime(temp_.handle(), dos_time_,
                      reference_.key.timestamp_text) != filetime_result::ok) {
       run_.report.messages.msg_arg1 = target_path_;
-      run_.report.show(201);
+      run_.report.show(note::timestamp_not_set);
     }
     const std::optional<file_identity> rebuilt_id = temp_.handle().identity();
     read_unread_sources();
@@ -692,7 +692,7 @@ class set_combiner {
     reporter& report = run_.report;
     if (tally_.rebuilt > 0) {
       report.messages.msg_arg1 = std::to_string(tally_.rebuilt);
-      report.show(23);
+      report.show(note::parts_rebuilt);
     }
     std::vector<std::string> not_erased;
     for (const file_fate& ff : fates.files)
@@ -704,11 +704,11 @@ class set_combiner {
     report.messages.msg_arg1 = target_path_;
     report.messages.msg_arg2 = std::to_string(written_);
     if (name_stored && not_erased.empty()) report.end(ending::combined);
-    report.show(109);
+    report.show(note::recombined);
     if (!name_stored) report.end(ending::combined_not_durable, target_path_);
     for (const std::string& part : not_erased) {
       report.messages.msg_arg1 = part;
-      report.show(113);
+      report.show(note::cannot_erase);
     }
     report.end(ending::combined_parts_left);
   }

@@ -11,18 +11,6 @@
 namespace qx {
 namespace {
 
-// What the run says of a file it did not use as a part of the set, or used
-// under another name.
-enum file_note : int {
-  note_damaged_erased = 28,
-  note_damaged_kept = 29,
-  note_foreign_kept = 30,
-  note_unreadable_kept = 31,
-  note_used_as = 32,
-  note_no_part_kept = 33,
-  note_unlisted_directory = 34,
-};
-
 template <typename T, typename U>
 bool contains(const std::vector<T*>& v, const U* x) {
   return std::find(v.begin(), v.end(), x) != v.end();
@@ -48,12 +36,12 @@ file_fate source_fate(const set_outcome& o, const examined_part& p,
       (p.reading == part_reading::damaged_header && !p.own_crc_held);
   if (p.data_unreadable) {
     ff.f = fate::keep;
-    ff.note = note_unreadable_kept;
+    ff.why = note::unreadable_kept;
   } else if (damaged) {
     ff.f = o.keep ? fate::untouched : fate::erase;
   } else if (o.rebuilt) {
     ff.f = agrees_with_result(o, p, block) ? fate::remove : fate::keep;
-    if (ff.f == fate::keep) ff.note = note_foreign_kept;
+    if (ff.f == fate::keep) ff.why = note::of_another_file_kept;
   }
   const file_source source = source_of(o.blocks, &p);
   if (source.source->kind == source_kind::misnamed && ff.f != fate::keep &&
@@ -88,23 +76,23 @@ file_fate other_fate(const set_outcome& o, const examined_part& p) {
     case part_reading::unreadable:
       // Not known to be bad: it stays, and beside recovery parts, which
       // could stand in for it, it is named.
-      if (recovery) ff = {&p, nullptr, fate::keep, note_unreadable_kept};
+      if (recovery) ff = {&p, nullptr, fate::keep, note::unreadable_kept};
       break;
     case part_reading::not_a_part:
       // A file with no part's magic in a later part's place goes, as it
       // always has; in part 1's place, where recovery parts rebuild part
       // 1, it stays.
       if (p.slot == 1)
-        ff = {&p, nullptr, fate::keep, note_no_part_kept};
+        ff = {&p, nullptr, fate::keep, note::no_part_kept};
       else if (!o.keep)
         ff.f = fate::erase;
       break;
     case part_reading::wrong_magic_line:
-      ff = {&p, nullptr, fate::keep, note_no_part_kept};
+      ff = {&p, nullptr, fate::keep, note::no_part_kept};
       break;
     case part_reading::damaged_header:
       if (cut_in_header(p, o.survey, o.set, o.set_recovery))
-        ff = {&p, nullptr, fate::keep, note_no_part_kept};
+        ff = {&p, nullptr, fate::keep, note::no_part_kept};
       else if (!o.keep)
         ff.f = fate::erase;
       break;
@@ -115,7 +103,7 @@ file_fate other_fate(const set_outcome& o, const examined_part& p) {
       // of its set; else a later part goes as a stranger always did.
       if (recovery_speaks || o.named_by_others || p.slot == 1 ||
           has_first_part(o.survey, p))
-        ff = {&p, nullptr, fate::keep, note_foreign_kept};
+        ff = {&p, nullptr, fate::keep, note::of_another_file_kept};
       else if (!o.keep)
         ff.f = fate::erase;
       break;
@@ -125,7 +113,7 @@ file_fate other_fate(const set_outcome& o, const examined_part& p) {
 
 file_fate recovery_fate(const set_outcome& o, const recovery_file& r,
                         set_fates& fates) {
-  file_fate ff{nullptr, &r, fate::keep, 0};
+  file_fate ff{nullptr, &r, fate::keep, std::nullopt};
   const bool of_set = contains(o.set_recovery, &r);
   // One that took part in a refuted rebuild, and not in the one that
   // held, gives data that is not what the set's would be.
@@ -133,18 +121,18 @@ file_fate recovery_fate(const set_outcome& o, const recovery_file& r,
       contains(o.suspects, &r) && !contains(o.used_recovery, &r);
   if (r.reading == recovery_reading::unreadable ||
       (of_set && r.data_unreadable)) {
-    ff.note = note_unreadable_kept;
+    ff.why = note::unreadable_kept;
   } else if (r.reading == recovery_reading::damaged ||
              (of_set && r.data_checked && !r.whole_holds)) {
     ff.f = o.keep ? fate::keep : fate::erase;
-    ff.note = o.keep ? note_damaged_kept : note_damaged_erased;
+    ff.why = o.keep ? note::damaged_kept : note::damaged_erased;
   } else if (!of_set || (o.rebuilt && r.header.whole_file_crc != o.whole_crc) ||
              suspected) {
-    ff.note = note_foreign_kept;
+    ff.why = note::of_another_file_kept;
   } else {
     ff.f = o.rebuilt && !o.keep ? fate::remove : fate::untouched;
   }
-  if (r.accepted() && of_set && r.number() != r.slot && ff.note == 0 &&
+  if (r.accepted() && of_set && r.number() != r.slot && !ff.why &&
       contains(o.used_recovery, &r))
     fates.misnamed_recovery.push_back(&r);
   return ff;
@@ -191,32 +179,32 @@ void show_notes(reporter& report, const set_fates& fates,
   for (const auto& [p, block] : fates.misnamed_parts) {
     report.messages.msg_arg1 = p->found.shown_path;
     report.messages.msg_arg2 = location.shown_base + part_file_suffix(block);
-    report.show(note_used_as);
+    report.show(note::used_as);
   }
   for (const recovery_file* r : fates.misnamed_recovery) {
     report.messages.msg_arg1 = r->found.shown_path;
     report.messages.msg_arg2 =
         location.shown_base + recovery_file_suffix(r->number());
-    report.show(note_used_as);
+    report.show(note::used_as);
   }
   for (const file_fate& ff : fates.files) {
-    // A file that should have gone and stays is named by 113: after a
-    // rebuild behind message 109, after a failed combine here.
+    // A file that should have gone and stays is named (cannot_erase): after a
+    // rebuild behind note::recombined, after a failed combine here.
     if (ff.failed) {
       if (rebuilt) continue;
       report.messages.msg_arg1 = ff.found().shown_path;
-      report.show(113);
+      report.show(note::cannot_erase);
       continue;
     }
-    if (ff.note == 0) continue;
+    if (!ff.why) continue;
     report.messages.msg_arg1 = ff.found().shown_path;
-    report.show(ff.note == note_damaged_erased && !ff.gone ? note_damaged_kept
-                                                           : ff.note);
+    report.show(ff.why == note::damaged_erased && !ff.gone ? note::damaged_kept
+                                                           : *ff.why);
   }
   if (survey.listing_failed) {
     const std::string& dir = survey.shown_directory;
     report.messages.msg_arg1 = dir.empty() ? "." : dir;
-    report.show(note_unlisted_directory);
+    report.show(note::directory_unlisted);
   }
 }
 
@@ -224,7 +212,7 @@ std::vector<unsigned> held_recovery(
     const set_fates& fates, const std::vector<recovery_file*>& set_recovery) {
   std::vector<unsigned> held;
   for (const file_fate& ff : fates.files)
-    if (ff.recovery != nullptr && !ff.gone && ff.note == 0 &&
+    if (ff.recovery != nullptr && !ff.gone && !ff.why &&
         contains(set_recovery, ff.recovery))
       held.push_back(ff.recovery->number());
   return held;

@@ -35,7 +35,8 @@ struct file_fate {
   const examined_part* part = nullptr;      // a file in a part's place, or
   const recovery_file* recovery = nullptr;  // one in a recovery part's
   fate f = fate::untouched;
-  int note = 0;  // the message that says why it is kept or erased
+  std::optional<note> why =
+      std::nullopt;  // the message that says why it is kept or erased
   bool gone = false;
   bool failed = false;  // it should have gone, and could not be removed
 
@@ -81,8 +82,8 @@ void carry_out(file_system& files, set_fates& fates, bool rebuilt,
 
 /// The notes on the files the run did not use as they are named, and on a
 /// folder it could not list. A file that should have gone and stays is
-/// named by message 113: here after a failed combine, behind message 109
-/// after a rebuild.
+/// named (note::cannot_erase): here after a failed combine, behind
+/// note::recombined after a rebuild.
 void show_notes(reporter& report, const set_fates& fates,
                 const set_survey& survey, const part_set_location& location,
                 bool rebuilt);

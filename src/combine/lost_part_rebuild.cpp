@@ -12,19 +12,6 @@
 namespace qx {
 namespace {
 
-// Reads n bytes at offset, all of them; false when the file ends before.
-bool read_exactly(file& f, std::int64_t offset, std::uint8_t* out,
-                  std::size_t n) {
-  while (n > 0) {
-    std::int64_t got = f.read_at(offset, out, n);
-    if (got <= 0) return false;
-    offset += got;
-    out += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 // The bytes a stripe takes: as many as the budget gives each thread for
 // its data stripe and the two stripes of every lost block, in whole pages,
 // at most one stream buffer.
@@ -178,15 +165,15 @@ class rebuild_pass {
       out_at.push_back(out[l].data());
     }
     for (std::size_t r = 0; r < k; ++r)
-      if (!read_exactly(*repair.used[r]->handle,
-                        repair.used[r]->data_offset + at, work_at[r], bytes))
+      if (read_fully(*repair.used[r]->handle, repair.used[r]->data_offset + at,
+                     work_at[r], bytes) != static_cast<std::int64_t>(bytes))
         return rebuild_result::read_failed;
     for (int block = 0; block < layout_.part_count; ++block) {
       if (std::binary_search(repair.lost.begin(), repair.lost.end(), block))
         continue;
       const std::size_t there = in_file(block, at, length);
-      if (!read_exactly(target_, layout_.offset(block) + at, data.data(),
-                        there))
+      if (read_fully(target_, layout_.offset(block) + at, data.data(), there) !=
+          static_cast<std::int64_t>(there))
         return rebuild_result::read_failed;
       std::memset(data.data() + there, 0, bytes - there);
       decoder.fold_present(block, data.data(), work_at, bytes);

@@ -193,8 +193,9 @@ command_line read_command_line(const std::vector<std::string>& args,
 }
 
 void usage_exit(reporter& report, ending usage) {
-  if (usage == ending::too_many_arguments) report.show(300);
-  if (usage == ending::syntax_error) report.show(301);
+  if (usage == ending::too_many_arguments)
+    report.show(note::too_many_arguments);
+  if (usage == ending::syntax_error) report.show(note::syntax_error);
   report.end(usage);
 }
 

@@ -78,6 +78,15 @@ const line_case cases[] = {
     {{"file", "-Old"}, {.new_format = false}},
     {{"file", "-p", "3"}, {.recovery_count = 3}},
     {{"file", "-p", "3x"}, {.recovery_count = 0}},
+    // Only the ten digits: the letters and the characters beside them in
+    // ASCII refuse the count.
+    {{"file", "-p", "1a"}, {.recovery_count = 0}},
+    {{"file", "-p", "a1"}, {.recovery_count = 0}},
+    {{"file", "-p", "1:"}, {.recovery_count = 0}},
+    {{"file", "-p", "/1"}, {.recovery_count = 0}},
+    {{"file", "-p", "-1"}, {.recovery_count = 0}},
+    {{"file", "-p", "0064"}, {.recovery_count = 64}},
+    {{"file", "-p", "123456"}, {.recovery_count = 1000}},
     {{"file", "-p"}, {.recovery_count = 0}},
     // -pr lists are strict: what names no part selects nothing.
     {{"file", "-pr", "2,4-"},

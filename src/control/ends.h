@@ -10,8 +10,8 @@ enum class ending {
   combined,            // the file is rebuilt and its parts are gone
   usage_shown,         // --help alone, or "/?", "-?", "-h"
   banner_shown,        // --version alone
-  too_many_arguments,  // message 300 shown before
-  syntax_error,        // message 301 shown before
+  too_many_arguments,  // note::too_many_arguments shown before
+  syntax_error,        // note::syntax_error shown before
   no_arguments,
   source_unreadable,       // the source cannot be found or read in full
   template_unreadable,     // the -sf file cannot be found or read
@@ -27,8 +27,8 @@ enum class ending {
   cannot_write_temporary,  // the combine's temporary file
   whole_crc_wrong,         // the rebuilt file fails its whole-file CRC
   parts_missing,           // the list of parts to fetch again shown before
-  combined_parts_left,     // rebuilt; 109 and a 113 for each part shown
-  combined_not_durable,    // rebuilt, every part kept; 109 shown before
+  combined_parts_left,     // rebuilt; recombined, cannot_erase for each left
+  combined_not_durable,    // rebuilt, every part kept; recombined before
   recovery_count_refused,  // -p's count out of range, or -pr without -p
   recovery_style_refused,  // -p with old-style parts or the whole file
   unexpected,              // a failure no message covers (out of memory)

@@ -122,14 +122,15 @@ TEST(ProgressLine, TheReporterClearsItBeforeEveryMessage) {
   t.line.advance(10);
   const std::string first = "Splitting: 10 B";
   EXPECT_EQ("\r" + first, t.taken());
-  report.show(14);  // "\nCreating only specified parts.", no line break
+  report.show(note::only_selected_parts);  // "\nCreating only specified
+                                           // parts.", no line break
   EXPECT_EQ("\r" + std::string(first.size(), ' ') + "\r", t.taken());
   EXPECT_EQ("\nCreating only specified parts.", console.str());
   t.now += 250;
   t.line.advance(10);
   const std::string second = "Splitting: 20 B, 80 B/s";
   EXPECT_EQ("\n\r" + second, t.taken());
-  report.show(19);  // "\n\nDone.\n"
+  report.show(note::done);  // "\n\nDone.\n"
   EXPECT_EQ("\r" + std::string(second.size(), ' ') + "\r", t.taken());
   t.now += 250;
   t.line.advance(10);

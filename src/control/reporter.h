@@ -3,6 +3,7 @@
 #include <ostream>
 #include <string>
 
+#include "control/catalogue.h"
 #include "control/ends.h"
 #include "control/messages.h"
 #include "control/progress_line.h"
@@ -29,7 +30,7 @@ class reporter {
   /// read.
   void set_mode(print_mode mode) { mode_ = mode; }
 
-  void show(int n) const;
+  void show(note n) const { show(static_cast<int>(n)); }
 
   /// Shows the end's own message, then message 0 with the exit code, and
   /// gives the code, for the entry point's own ends.
@@ -41,6 +42,8 @@ class reporter {
   [[noreturn]] void end(ending e, const std::string& arg);
 
  private:
+  void show(int n) const;
+
   std::ostream& console_;
   progress_line* line_;
   print_mode mode_;

@@ -90,21 +90,26 @@ unsigned split_threads_here(file_system& files) {
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
            file_system& files, std::ostream& console, clock_function clock,
            unsigned threads, bool threads_by_work,
-           const progress_terminal* terminal, bool outputs_beside_file) {
+           const progress_terminal* terminal, run_start* start) {
   progress_line progress;
   reporter report(console, &progress);
   try {
     command_line line = read_command_line(args, qx_g_defined);
-    if (outputs_beside_file) place_outputs_beside_file(line.settings);
-    const settings& s = line.settings;
     // Set before the banner, so -q and -sh already govern it.
-    const print_mode mode = print_mode_of(s);
+    const print_mode mode = print_mode_of(line.settings);
     report.set_mode(mode);
+    if (start != nullptr) {
+      start->mode = mode;
+      if (start->outputs_beside_file &&
+          start->outputs_beside_file(line.settings.has(OPT_SHELL)))
+        place_outputs_beside_file(line.settings);
+    }
+    const settings& s = line.settings;
     if (terminal != nullptr && !mode.quiet && !mode.shell)
       progress.show_on(*terminal, mode.german);
-    report.show(400);
-    report.show(402);
-    report.show(404);
+    report.show(note::banner_title);
+    report.show(note::banner_names);
+    report.show(note::banner_date);
     if (line.usage) usage_exit(report, *line.usage);
 
     // Alone on the command line, "--help" and the "/?", "-?" and "-h" of

@@ -41,14 +41,14 @@ std::optional<std::int64_t> unix_from_dos_time(std::uint32_t packed);
 enum class filetime_result { ok, cannot_open, failed };
 
 /// Reads a file's modification time into its packed value and text. On
-/// cannot_open (no message is due) and failed (message 200 is due) both
+/// cannot_open (nothing is to be told) and failed (to be told) both
 /// stay untouched.
 filetime_result get_filetime(file_system& files, const std::string& path,
                              std::string& text, std::uint32_t& packed);
 
 /// Sets an open file's modification time from text (when not empty) or
 /// packed. A value that names no real date leaves the time as it is and is
-/// ok; failed when setting the time failed (message 201 is due).
+/// ok; failed when setting the time failed (to be told).
 filetime_result set_filetime(file& f, std::uint32_t packed,
                              std::string_view text);
 

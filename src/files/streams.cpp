@@ -50,6 +50,20 @@ void* allocate_pages(std::size_t size) {
 
 }  // namespace
 
+std::int64_t read_fully(file& f, std::int64_t offset, void* data,
+                        std::size_t n) {
+  auto* to = static_cast<std::uint8_t*>(data);
+  std::size_t got = 0;
+  while (got < n) {
+    const std::int64_t read =
+        f.read_at(offset + static_cast<std::int64_t>(got), to + got, n - got);
+    if (read < 0) return -1;
+    if (read == 0) break;
+    got += static_cast<std::size_t>(read);
+  }
+  return static_cast<std::int64_t>(got);
+}
+
 page_buffer::page_buffer(std::size_t size)
     : data_(static_cast<std::uint8_t*>(allocate_pages(size))), size_(size) {
   if (!data_) throw std::bad_alloc();

@@ -33,6 +33,12 @@ class page_buffer {
   std::size_t size_;
 };
 
+/// Reads n bytes at offset of f into data, as many reads as it takes:
+/// fewer only where the file ends first. The count read, -1 when a read
+/// fails.
+std::int64_t read_fully(file& f, std::int64_t offset, void* data,
+                        std::size_t n);
+
 /// Reads a file through one large buffer, onwards from the start or from
 /// where seek put it. The buffer is filled by reads at the stream's own
 /// offset, so several streams can read one file at once. A read error is

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "files/native_file_system.h"
+#include "support/forwarding_file_system.h"
 #include "support/scratch_dir.h"
 
 namespace qx {
@@ -18,6 +19,54 @@ std::string pattern(std::size_t n) {
   std::string s(n, '\0');
   for (std::size_t i = 0; i < n; ++i) s[i] = static_cast<char>(i * 7 + i / 251);
   return s;
+}
+
+// A file that hands out at most 3 bytes a read, and fails reads that
+// reach past fail_from.
+class trickling_file : public testing::forwarding_file {
+ public:
+  trickling_file(std::unique_ptr<file> inner, std::int64_t fail_from)
+      : forwarding_file(std::move(inner)), fail_from_(fail_from) {}
+  std::int64_t read_at(std::int64_t offset, void* data,
+                       std::size_t n) override {
+    if (offset + static_cast<std::int64_t>(std::min<std::size_t>(n, 3)) >
+        fail_from_)
+      return -1;
+    return forwarding_file::read_at(offset, data, std::min<std::size_t>(n, 3));
+  }
+
+ private:
+  std::int64_t fail_from_;
+};
+
+TEST(ReadFully, TakesAsManyReadsAsItNeeds) {
+  scratch_dir dir;
+  native_file_system files;
+  write_file("in", "0123456789");
+  struct {
+    std::int64_t offset;
+    std::size_t n;
+    std::int64_t fail_from;
+    std::int64_t want;
+    std::string bytes;
+  } cases[] = {
+      {0, 10, 100, 10, "0123456789"},
+      {2, 5, 100, 5, "23456"},
+      {6, 10, 100, 4, "6789"},
+      {10, 4, 100, 0, ""},
+      {20, 4, 100, 0, ""},
+      {0, 0, 100, 0, ""},
+      {0, 10, 8, -1, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.offset);
+    trickling_file f(files.open_read("in"), c.fail_from);
+    std::string got(c.n, '\0');
+    EXPECT_EQ(c.want, read_fully(f, c.offset, got.data(), c.n));
+    if (c.want >= 0) {
+      EXPECT_EQ(c.bytes, got.substr(0, static_cast<std::size_t>(c.want)));
+    }
+  }
 }
 
 TEST(OutputStream, BlocksOfAnySizeAndLatePatches) {

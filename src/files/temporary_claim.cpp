@@ -6,6 +6,7 @@
 
 #include "files/identity.h"
 #include "files/path_parts.h"
+#include "files/streams.h"
 
 namespace qx {
 namespace {
@@ -19,14 +20,9 @@ std::string claim_text_of(const std::string& temp) {
 
 bool holds_text(file& f, const std::string& text) {
   std::string read(text.size() + 1, '\0');
-  std::size_t got = 0;
-  while (got < read.size()) {
-    std::int64_t n = f.read_at(static_cast<std::int64_t>(got), &read[got],
-                               read.size() - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  return got == text.size() && read.compare(0, got, text) == 0;
+  const std::int64_t got = read_fully(f, 0, read.data(), read.size());
+  return got == static_cast<std::int64_t>(text.size()) &&
+         read.compare(0, text.size(), text) == 0;
 }
 
 }  // namespace

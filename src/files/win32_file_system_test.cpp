@@ -267,7 +267,7 @@ class Win32Combine : public ::testing::Test {
   scratch_dir dir_;
   reference_set ref_{std::string(100000, 'q'), 20000, "data.bin",
                      "20000310120000", 0x286A6000};
-  static std::string part(int k) { return "data.b0" + std::to_string(k); }
+  static std::string part(int k) { return set_file_name("data", 'b', k); }
   void write_parts() {
     for (int k = 1; k <= 5; ++k) write_file(part(k), ref_.new_style(k));
   }
@@ -327,7 +327,7 @@ TEST(Win32Program, ADosNameInCodePage850ComesBackWithItsUmlaut) {
   const reference_set set{std::string(30000, 'd'), 10000, "M\x81LLER.TXT",
                           "19990102030406", 0x2A4320A3};
   for (int k = 1; k <= 3; ++k)
-    write_file("muller.b0" + std::to_string(k), set.old_style(k));
+    write_file(set_file_name("muller", 'b', k), set.old_style(k));
   run_result r = run_binary({"muller.b01", "-sh"});
   EXPECT_EQ(0, r.exit_code) << r.output;
   const std::string rebuilt = "m\xC3\xBCller.txt";  // müller.txt
@@ -466,7 +466,7 @@ TEST(Win32Program, ADeviceNameIsRebuiltWithAnUnderscore) {
                           "19990102030406"};
   for (const char* typed : {"aux.b01", "_aux.b01"}) {
     for (int k = 1; k <= 3; ++k)
-      write_file("_aux.b0" + std::to_string(k), set.new_style(k));
+      write_file(set_file_name("_aux", 'b', k), set.new_style(k));
     run_result r = run_binary({typed, "-sh"});
     EXPECT_EQ(0, r.exit_code) << r.output;
     EXPECT_NE(

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "format/crc.h"
 #include "format/version.h"
 
 namespace qx {
@@ -61,6 +62,29 @@ std::string bin_crc_field(std::uint16_t crc) {
   char field[8];
   std::snprintf(field, sizeof field, "%05u", static_cast<unsigned>(crc));
   return field;
+}
+
+bin_front bin_front_of(std::string lead, const std::string& line_sep,
+                       std::int64_t length, std::uint32_t dos_time,
+                       const std::string& name) {
+  bin_front f;
+  f.bytes = std::move(lead);
+  f.bytes += bin_signature_line(line_sep);
+  f.signature_end = static_cast<std::int64_t>(f.bytes.size());
+  const std::string line = bin_line(length, dos_time, name);
+  f.crc_field =
+      static_cast<std::int64_t>(f.bytes.size() + bin_crc_field_offset(line));
+  f.bytes += line;
+  return f;
+}
+
+std::string bin_crc_field_for(std::string_view head, std::uint16_t data_crc16,
+                              std::int64_t data_length, std::string_view tail) {
+  std::uint16_t crc = crc16_fold(0, head.data(), head.size());
+  crc = crc16_combine(crc, data_crc16, static_cast<std::uint64_t>(data_length));
+  crc =
+      crc16_combine(crc, crc16_fold(0, tail.data(), tail.size()), tail.size());
+  return bin_crc_field(crc);
 }
 
 std::string bin_padding(std::int64_t bin_offset) {

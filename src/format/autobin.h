@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qx {
 
@@ -36,6 +37,24 @@ std::size_t bin_crc_field_offset(const std::string& bin_line);
 
 /// The CRC field: five decimal digits with leading zeros.
 std::string bin_crc_field(std::uint16_t crc);
+
+/// The AUTOBIN lines in front of a wrapped file of length bytes: lead (the
+/// send command and the title line, as far as there are any), the
+/// signature line and the "#BIN#" line, with its CRC field at five zeros.
+struct bin_front {
+  std::string bytes;
+  std::int64_t crc_field = 0;      // the CRC field's offset in bytes
+  std::int64_t signature_end = 0;  // the offset behind the signature line
+};
+
+bin_front bin_front_of(std::string lead, const std::string& line_sep,
+                       std::int64_t length, std::uint32_t dos_time,
+                       const std::string& name);
+
+/// The CRC field for the bytes behind the "#BIN#" line, which cover them
+/// all: head, then data_length bytes whose CRC-16 is data_crc16, then tail.
+std::string bin_crc_field_for(std::string_view head, std::uint16_t data_crc16,
+                              std::int64_t data_length, std::string_view tail);
 
 /// Filler behind a part in a common upload file, so that about 256 bytes
 /// separate the end of one part from the next "#BIN#": P = 256 - bin_offset

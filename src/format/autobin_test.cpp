@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "format/crc.h"
+
 namespace qx {
 namespace {
 
@@ -33,6 +35,36 @@ TEST(Autobin, BinLineLeavesTheCrcFieldForLater) {
   EXPECT_EQ("09003", bin_crc_field(9003));
   EXPECT_EQ("65535", bin_crc_field(65535));
   EXPECT_EQ("00000", bin_crc_field(0));
+}
+
+TEST(Autobin, FrontOfAWrappedFile) {
+  const std::string lead = "sp a @ww\r\n\r\nPart 01h of 02h:\r\n";
+  const std::string signature = "<QX2.00g/20000310 by VORNIK>\r\n";
+  for (const std::string& l : {lead, std::string()}) {
+    bin_front f = bin_front_of(l, "\r\n", 2092, 0x286A6000, "demo.b03");
+    EXPECT_EQ(l + signature + "#BIN#2092#|00000#$286A6000#demo.b03\r", f.bytes);
+    const auto behind = static_cast<std::int64_t>(l.size() + signature.size());
+    EXPECT_EQ(behind, f.signature_end);
+    EXPECT_EQ(behind + 11, f.crc_field);
+  }
+}
+
+// The field pieced together from the head, the data's CRC-16 and the tail
+// is the one of the bytes behind the line taken whole.
+TEST(Autobin, CrcFieldOfThePiecesBehindTheLine) {
+  const std::string head = "QX header\n", data(5000, 'x'), tail = "end\n";
+  const std::string whole = head + data + tail;
+  struct {
+    std::string head, data, tail;
+  } cases[] = {
+      {head, data, tail}, {"", data, ""}, {head, "", tail}, {"", "", ""}};
+  for (const auto& c : cases) {
+    const std::string all = c.head + c.data + c.tail;
+    EXPECT_EQ(
+        bin_crc_field(crc16_fold(0, all.data(), all.size())),
+        bin_crc_field_for(c.head, crc16_fold(0, c.data.data(), c.data.size()),
+                          static_cast<std::int64_t>(c.data.size()), c.tail));
+  }
 }
 
 TEST(Autobin, PaddingFillsUpTo256Bytes) {

@@ -261,8 +261,17 @@ std::string example_with(const std::string& from, const std::string& to,
   return text.replace(at, from.size(), to);
 }
 
+// A version 1 part of a one-byte file: its decimal lines hold one digit.
+const std::string tiny_v1_text =
+    ">QXR<\n01\n01\n01\n1\n1\na\n\n00000000\n.QX V2.00g (20000310)\n";
+
 TEST(RecoveryPart, RejectedHeaders) {
   const std::string good = with_crc16(example_text);
+  {
+    recovery_header h;
+    ASSERT_EQ(recovery_read_result::accepted,
+              read_header_of(with_crc16(tiny_v1_text), h));
+  }
   std::string bad_crc = good;
   bad_crc[bad_crc.size() - 2] ^= 1;
   std::string lower_crc = good;  // DE73
@@ -342,6 +351,17 @@ TEST(RecoveryPart, RejectedHeaders) {
        with_crc16(example_with("\n95000\n", "\n4295062296\n")), corrupted},
       {"length with a leading zero",
        with_crc16(example_with("\n95000\n", "\n095000\n")), corrupted},
+      // The rule holds for one digit behind the zero too, where the tiny
+      // part's lines are read as they stand.
+      {"a one-digit split size behind a zero",
+       with_crc16(example_with("\n1\n1\n", "\n01\n1\n", tiny_v1_text)),
+       corrupted},
+      {"a one-digit length behind a zero",
+       with_crc16(example_with("\n1\n1\n", "\n1\n01\n", tiny_v1_text)),
+       corrupted},
+      {"a one-digit length behind two zeros",
+       with_crc16(example_with("\n1\n1\n", "\n1\n001\n", tiny_v1_text)),
+       corrupted},
       {"number in lower case", with_crc16(example_with("\n0A\n", "\n0a\n")),
        corrupted},
       {"number not hex", with_crc16(example_with("\n01\n04", "\n0G\n04")),

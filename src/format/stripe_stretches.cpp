@@ -1,10 +1,8 @@
 #include "format/stripe_stretches.h"
 
 #include <algorithm>
-#include <exception>
-#include <mutex>
-#include <system_error>
-#include <thread>
+
+#include "format/thread_runner.h"
 
 namespace qx {
 
@@ -26,31 +24,19 @@ std::vector<stripe_stretch> stripe_stretches(std::int64_t size,
 void run_stretches(
     std::size_t count,
     const std::function<bool(std::size_t, const std::atomic<bool>&)>& work) {
+  if (count == 0) return;
   std::atomic<bool> stop{false};
-  std::mutex unexpected_mutex;
-  std::exception_ptr unexpected;
-  auto run = [&](std::size_t i) {
-    bool done = false;
-    try {
-      done = work(i, stop);
-    } catch (...) {
-      std::lock_guard lock(unexpected_mutex);
-      if (!unexpected) unexpected = std::current_exception();
-    }
-    if (!done) stop = true;
-  };
-  {
-    std::vector<std::jthread> helpers;
-    std::size_t started = 1;
-    try {
-      for (; started < count; ++started) helpers.emplace_back(run, started);
-    } catch (const std::system_error&) {
-      // The stretches no thread took are done by this one.
-    }
-    if (count > 0) run(0);
-    for (std::size_t i = started; i < count; ++i) run(i);
-  }
-  if (unexpected) std::rethrow_exception(unexpected);
+  run_on_threads(static_cast<unsigned>(count), thread_work::by_index,
+                 [&](unsigned i) {
+                   bool done = false;
+                   try {
+                     done = work(i, stop);
+                   } catch (...) {
+                     stop = true;
+                     throw;
+                   }
+                   if (!done) stop = true;
+                 });
 }
 
 }  // namespace qx

@@ -62,19 +62,6 @@ struct stretch_sums {
   std::optional<recovery_failure> failure;
 };
 
-// Reads n bytes at offset; false when the file ends before them or a read
-// fails.
-bool read_fully(file& f, std::int64_t offset, std::uint8_t* to, std::size_t n) {
-  while (n > 0) {
-    const std::int64_t got = f.read_at(offset, to, n);
-    if (got <= 0) return false;
-    offset += got;
-    to += got;
-    n -= static_cast<std::size_t>(got);
-  }
-  return true;
-}
-
 std::uint32_t crc32_of(const std::string& bytes) {
   return ~crc32_fold(0xFFFFFFFFu, bytes.data(), bytes.size());
 }
@@ -149,7 +136,8 @@ class recovery_pass {
             std::clamp<std::int64_t>(block_length(i) - at, 0, length));
         read += static_cast<std::int64_t>(real);
         const std::int64_t offset = std::int64_t{i} * plan_.split_size + at;
-        if (!read_fully(*job_.source, offset, data.data(), real)) {
+        if (read_fully(*job_.source, offset, data.data(), real) !=
+            static_cast<std::int64_t>(real)) {
           sums.failure = {ending::source_unreadable, job_.source_path};
           return;
         }
@@ -310,35 +298,22 @@ std::string recovery_file_name(const settings& s, const split_job& job,
 }
 
 // What stands in front of a wrapped recovery part of size bytes: the send
-// command, the title line, the signature line and the "#BIN#" line, whose
-// CRC field is filled in once the part's bytes are known.
-struct recovery_front {
-  std::string bytes;
-  std::int64_t crc_field = -1;
-  std::int64_t signature_end = -1;  // behind the signature line
-};
-
-recovery_front front_of(const settings& s, const split_job& job,
-                        unsigned number, unsigned count, std::int64_t size,
-                        std::uint32_t now_dostime) {
-  recovery_front f;
-  if (!job.plan.has(OPT_BIN)) return f;
+// command, the title line, the signature line and the "#BIN#" line.
+bin_front front_of(const settings& s, const split_job& job, unsigned number,
+                   unsigned count, std::int64_t size,
+                   std::uint32_t now_dostime) {
+  std::string lead;
   if (job.plan.has(OPT_SEND)) {
     const send_target target{
         job.path_parts.name, job.path_parts.ext, job.header_name,
         static_cast<std::uint32_t>(job.plan.part_count), false};
-    f.bytes += recovery_send_command_bytes(s, job.send_template, target, number,
-                                           count);
+    lead += recovery_send_command_bytes(s, job.send_template, target, number,
+                                        count);
   }
-  f.bytes += bin_recovery_title_line(s.line_sep, number, count, job.header_name,
-                                     job.plan.split_size);
-  f.bytes += bin_signature_line(s.line_sep);
-  f.signature_end = static_cast<std::int64_t>(f.bytes.size());
-  std::string line = bin_line(size, now_dostime, recovery_name(job, number));
-  f.crc_field =
-      static_cast<std::int64_t>(f.bytes.size() + bin_crc_field_offset(line));
-  f.bytes += line;
-  return f;
+  lead += bin_recovery_title_line(s.line_sep, number, count, job.header_name,
+                                  job.plan.split_size);
+  return bin_front_of(std::move(lead), s.line_sep, size, now_dostime,
+                      recovery_name(job, number));
 }
 
 // The recovery part numbers s asks for: 1 to the count, or those of them
@@ -387,14 +362,10 @@ void refuse_recovery_outputs(run_services& run, const settings& s,
     run.report.end(
         ending::recovery_count_refused,
         std::to_string(std::min(max_recovery_blocks, job.plan.part_count)));
-  std::optional<file_identity> source = job.source->identity();
-  if (!source) run.report.end(ending::source_unreadable, job.source_path);
-  for (unsigned number : numbers) {
-    const std::string name = recovery_file_name(s, job, number);
-    std::optional<file_identity> there = run.files.identity(name);
-    if (there && (there == source || there == job.send_template_identity))
-      run.report.end(ending::cannot_write, name);
-  }
+  std::vector<std::string> outputs;
+  for (unsigned number : numbers)
+    outputs.push_back(recovery_file_name(s, job, number));
+  refuse_outputs_that_are_inputs(run.report, run.files, job, outputs);
 }
 
 unsigned write_recovery_parts(run_services& run, const settings& s,
@@ -444,13 +415,16 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
         header_of(job, out.number, count, data_crc.value_or(0));
     const std::string header = recovery_header_bytes(h);
     const std::int64_t in_front = recovery_data_offset(h);
-    const recovery_front front =
-        front_of(s, job, out.number, count,
-                 in_front + data_size + recovery_trailer_size, now_dostime);
+    const bin_front front =
+        job.plan.has(OPT_BIN)
+            ? front_of(s, job, out.number, count,
+                       in_front + data_size + recovery_trailer_size,
+                       now_dostime)
+            : bin_front{};
     if (single && upload->bin_offset == 0)
       upload->bin_offset = at + front.signature_end;
     out.header_at = at + static_cast<std::int64_t>(front.bytes.size());
-    out.crc_field = front.crc_field < 0 ? -1 : at + front.crc_field;
+    out.crc_field = job.plan.has(OPT_BIN) ? at + front.crc_field : -1;
     out.data_at = out.header_at + in_front;
     std::string tail = recovery_trailer_bytes(0);
     if (pad) tail += bin_padding(upload->bin_offset);
@@ -518,13 +492,9 @@ unsigned write_recovery_parts(run_services& run, const settings& s,
         f.write_at(out.header_at, in_front.data(), in_front.size()) &&
         f.write_at(out.data_at + data_size, trailer.data(), trailer.size());
     if (out.crc_field >= 0) {
-      // The AUTOBIN CRC covers every byte behind the "#BIN#" line.
-      std::uint16_t crc = crc16_fold(0, in_front.data(), in_front.size());
-      crc = crc16_combine(crc, recovery_pass::recovery_crc16(stretches, k),
-                          static_cast<std::uint64_t>(data_size));
-      crc = crc16_combine(crc, crc16_fold(0, trailer.data(), trailer.size()),
-                          trailer.size());
-      const std::string field = bin_crc_field(crc);
+      const std::string field = bin_crc_field_for(
+          in_front, recovery_pass::recovery_crc16(stretches, k), data_size,
+          trailer);
       written =
           written && f.write_at(out.crc_field, field.data(), field.size());
     }

@@ -48,7 +48,7 @@ recovery_stripes recovery_stripes_for(std::size_t outputs, unsigned threads,
                                       std::int64_t data_size);
 
 /// Ends the run, before any part is written, when the recovery parts s asks
-/// for cannot be written: -pr selects none of them (message 25), or one
+/// for cannot be written: -pr selects none of them, or one
 /// would replace the source or the -sf template, under whatever name
 /// reaches them.
 void refuse_recovery_outputs(run_services& run, const settings& s,

@@ -6,6 +6,7 @@
 #include "files/filetime.h"
 #include "files/lookup.h"
 #include "files/names.h"
+#include "files/streams.h"
 #include "format/erasure_code.h"
 #include "format/part_file.h"
 #include "split/received_part.h"
@@ -32,14 +33,9 @@ void read_send_template(run_services& run, const settings& s, split_job& job) {
   if (!job.send_template_identity)
     run.report.end(ending::template_unreadable, name);
   char raw[template_limit];
-  std::size_t got = 0;
-  while (got < template_limit) {
-    std::int64_t n = f->read_at(static_cast<std::int64_t>(got), raw + got,
-                                template_limit - got);
-    if (n < 0) run.report.end(ending::template_unreadable, name);
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
+  const std::int64_t read = read_fully(*f, 0, raw, template_limit);
+  if (read < 0) run.report.end(ending::template_unreadable, name);
+  const auto got = static_cast<std::size_t>(read);
   std::string& text = job.send_template;
   text.clear();
   for (std::size_t i = 0; i < got && raw[i] != '\0'; ++i) {
@@ -164,7 +160,7 @@ void plan_split(run_services& run, const settings& s,
     job.source_dostime = packed;
   } else if (time == filetime_result::failed) {
     run.report.messages.msg_arg1 = job.source_path;
-    run.report.show(200);
+    run.report.show(note::timestamp_unreadable);
   }
 
   // What was opened decides: only an ordinary file opens for reading.
@@ -174,7 +170,7 @@ void plan_split(run_services& run, const settings& s,
   // without it: that is told, as when the time itself cannot be read.
   if (time == filetime_result::cannot_open) {
     run.report.messages.msg_arg1 = job.source_path;
-    run.report.show(200);
+    run.report.show(note::timestamp_unreadable);
   }
   refuse_a_received_part(run.report, job);
 
@@ -216,19 +212,20 @@ void plan_split(run_services& run, const settings& s,
         (s.option_flags & ~OPT_RANGE) | OPT_BIN | OPT_UPLOAD_SINGLE);
   } else {
     run.report.messages.msg_arg1 = job.source_path;
-    run.report.show(11);
-    if (job.source_path.size() > 30) run.report.show(12);
+    run.report.show(note::splitting);
+    if (job.source_path.size() > 30) run.report.show(note::line_break);
     char count[16];
     std::snprintf(count, sizeof count, "%02X",
                   static_cast<unsigned>(plan.part_count));
     run.report.messages.msg_arg1 = count;
     run.report.messages.msg_arg2 = decimal(plan.part_count);
     run.report.messages.msg_arg3 = decimal(plan.split_size);
-    run.report.show(13);
+    run.report.show(note::split_into);
   }
   if (plan.last_wanted > plan.part_count)
     plan.last_wanted = static_cast<std::int16_t>(plan.part_count);
-  if (plan.has(OPT_RANGE) || s.recovery_range) run.report.show(14);
+  if (plan.has(OPT_RANGE) || s.recovery_range)
+    run.report.show(note::only_selected_parts);
 }
 
 }  // namespace qx

@@ -28,12 +28,12 @@ struct split_plan {
   bool has(std::uint16_t bits) const { return (option_flags & bits) != 0; }
 };
 
-/// What planning refuses, with the message and exit code each gets.
+/// What planning refuses; each ends the run by the end of its name.
 enum class plan_refusal {
   none,
-  too_short,     // message 7, exit 2
-  beyond_count,  // message 9, exit 8
-  too_small,     // message 10, exit 6
+  too_short,
+  beyond_count,
+  too_small,
 };
 
 struct plan_outcome {

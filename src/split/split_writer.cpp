@@ -3,11 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
-#include <exception>
-#include <mutex>
 #include <optional>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "files/filetime.h"
@@ -19,6 +15,7 @@
 #include "format/crc.h"
 #include "format/part_file.h"
 #include "format/recovery_part.h"
+#include "format/thread_runner.h"
 #include "split/part_sequence.h"
 #include "split/send_command.h"
 #include "split/split_thread_count.h"
@@ -58,6 +55,18 @@ std::string output_name(const settings& s, const split_job& job, char letter,
   return upload + suffix;
 }
 
+void refuse_outputs_that_are_inputs(reporter& report, file_system& files,
+                                    const split_job& job,
+                                    const std::vector<std::string>& outputs) {
+  std::optional<file_identity> source = job.source->identity();
+  if (!source) report.end(ending::source_unreadable, job.source_path);
+  for (const std::string& name : outputs) {
+    std::optional<file_identity> there = files.identity(name);
+    if (there && (there == source || there == job.send_template_identity))
+      report.end(ending::cannot_write, name);
+  }
+}
+
 namespace {
 
 bool part_selected(const split_inputs& in, const split_plan& plan, unsigned j) {
@@ -92,29 +101,17 @@ unsigned last_written_part(const split_inputs& in, const split_plan& plan) {
   return j;
 }
 
-// An output that is the source or the -sf template, under whatever name,
-// link or spelling reaches it, would replace that file when it is moved
-// into place ("qx x.b02 -2", "qx x.dat -u here/x.dat" with here a link to
-// "."): such a run is refused before it creates anything. Parts 1 to last
-// are the ones the run takes.
-void refuse_outputs_that_are_inputs(reporter& report, const split_inputs& in,
-                                    const split_job& job, unsigned last) {
+// The outputs of parts 1 to last, the ones the run takes.
+std::vector<std::string> part_outputs(const split_inputs& in,
+                                      const split_job& job, unsigned last) {
   const split_plan& plan = job.plan;
-  std::optional<file_identity> source = job.source->identity();
-  if (!source) report.end(ending::source_unreadable, job.source_path);
-  auto refuse_if_input = [&](const std::string& name) {
-    std::optional<file_identity> there = in.files.identity(name);
-    if (there && (there == source || there == job.send_template_identity))
-      report.end(ending::cannot_write, name);
-  };
   const char letter = plan.has(OPT_BIN) ? 'u' : 'b';
-  if (plan.has(OPT_UPLOAD_SINGLE)) {
-    refuse_if_input(output_name(in.s, job, letter, 1));
-    return;
-  }
+  if (plan.has(OPT_UPLOAD_SINGLE)) return {output_name(in.s, job, letter, 1)};
+  std::vector<std::string> names;
   for (unsigned j = 1; j <= last; ++j)
     if (part_selected(in, plan, j))
-      refuse_if_input(output_name(in.s, job, letter, j));
+      names.push_back(output_name(in.s, job, letter, j));
+  return names;
 }
 
 // Checksums of one part's data, folded in one pass as it is copied.
@@ -165,14 +162,6 @@ struct split_shared {
   explicit split_shared(unsigned last_part)
       : last(last_part), sequence(last_part) {}
 
-  void note_unexpected(std::exception_ptr e) {
-    {
-      std::lock_guard lock(unexpected_mutex);
-      if (!unexpected) unexpected = std::move(e);
-    }
-    sequence.stop();
-  }
-
   const unsigned last;  // the last part written
   part_sequence sequence;
   // One upload file written by several threads: made before they start,
@@ -189,8 +178,6 @@ struct split_shared {
   std::uint32_t whole_crc = 0;        // finished CRC-32 of the finished parts
   std::vector<placed_output> placed;  // in number order
   std::optional<split_failure> failure;
-  std::mutex unexpected_mutex;
-  std::exception_ptr unexpected;
 };
 
 // Writes parts as the sequence hands them out: the header and the data at
@@ -299,7 +286,7 @@ class part_writer {
     std::string header;
     std::int64_t header_at = 0;
     std::int64_t crc_field = -1;      // the AUTOBIN CRC field, -1 without
-    std::int64_t signature_end = -1;  // behind the "#BIN#" line
+    std::int64_t signature_end = -1;  // behind the signature line
   };
 
   part_front front_of(unsigned j, std::int64_t size) const {
@@ -322,19 +309,19 @@ class part_writer {
       }
     }
     if (bin_) {
+      std::string lead;
       if (plan_.has(OPT_SEND))
-        f.bytes += send_command_bytes(opts(), job_.send_template, target(), j);
+        lead += send_command_bytes(opts(), job_.send_template, target(), j);
       if (!plan_.no_split)
-        f.bytes += bin_title_line(opts().line_sep, j, count, job_.header_name,
-                                  plan_.split_size);
-      f.bytes += bin_signature_line(opts().line_sep);
-      f.signature_end = static_cast<std::int64_t>(f.bytes.size());
-      std::string line = bin_line(
+        lead += bin_title_line(opts().line_sep, j, count, job_.header_name,
+                               plan_.split_size);
+      bin_front bin = bin_front_of(
+          std::move(lead), opts().line_sep,
           static_cast<std::int64_t>(f.header.size()) + size + trailer_size(),
           plan_.no_split ? job_.source_dostime : now_dostime_, bin_name(j));
-      f.crc_field = static_cast<std::int64_t>(f.bytes.size() +
-                                              bin_crc_field_offset(line));
-      f.bytes += line;
+      f.bytes = std::move(bin.bytes);
+      f.crc_field = bin.crc_field;
+      f.signature_end = bin.signature_end;
     }
     f.header_at = static_cast<std::int64_t>(f.bytes.size());
     f.bytes += f.header;
@@ -442,13 +429,8 @@ class part_writer {
     }
 
     if (bin_) {
-      // The AUTOBIN CRC covers every byte behind the "#BIN#" line: pieced
-      // together from the header, the data's CRC-16 and the trailer.
-      std::uint16_t crc = crc16_fold(0, header_.data(), header_.size());
-      crc = crc16_combine(crc, sums_.crc16, static_cast<std::uint64_t>(size_));
-      crc = crc16_combine(crc, crc16_fold(0, tail.data(), tail.size()),
-                          tail.size());
-      std::string field = bin_crc_field(crc);
+      const std::string field =
+          bin_crc_field_for(header_, sums_.crc16, size_, tail);
       out.patch(crc_field_, field.data(), field.size());
       if (single_ && plan_.has(OPT_PAD)) out.write(bin_padding(bin_offset_));
     }
@@ -513,20 +495,20 @@ void report_created(reporter& report, const settings& s, const split_job& job,
     report.messages.msg_arg1 = std::to_string(recovery_parts);
     report.messages.msg_arg2 =
         std::to_string(recovery_data_size(job.plan.split_size));
-    report.show(27);
+    report.show(note::recovery_parts_created);
   }
   if (job.plan.has(OPT_UPLOAD_SINGLE)) {
-    report.show(16);
+    report.show(note::upload_file_created);
     if (!s.upload_name.empty()) {
       report.messages.msg_arg1 = output_name(s, job, 'u', 1);
-      report.show(17);
+      report.show(note::upload_file_name);
     } else {
       report.messages.msg_arg1 = unplaced_output_base(s, job);
-      report.show(18);
+      report.show(note::upload_file_base);
     }
   }
-  report.show(19);
-  if (job.plan.has(OPT_BIN)) report.show(20);
+  report.show(note::done);
+  if (job.plan.has(OPT_BIN)) report.show(note::send_binary);
 }
 
 std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
@@ -535,7 +517,8 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
   const split_plan& plan = job.plan;
   const split_inputs in{s, part_wanted, run.files, run.progress};
   const unsigned last = last_written_part(in, plan);
-  refuse_outputs_that_are_inputs(run.report, in, job, last);
+  refuse_outputs_that_are_inputs(run.report, run.files, job,
+                                 part_outputs(in, job, last));
   const std::uint32_t now_dostime =
       plan.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
   const unsigned threads =
@@ -562,23 +545,15 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
   run.progress.begin(plan.has(OPT_UPLOAD_SINGLE) ? progress_stage::upload_file
                                                  : progress_stage::splitting,
                      bytes_to_read(in, plan, last));
-  auto work = [&] {
+  run_on_threads(threads, thread_work::shared, [&](unsigned) {
     try {
       part_writer(in, job, shared, now_dostime).run_parts();
     } catch (...) {
-      shared.note_unexpected(std::current_exception());
+      // The others stop at their next part.
+      shared.sequence.stop();
+      throw;
     }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    try {
-      for (unsigned i = 1; i < threads; ++i) helpers.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer threads write the same parts.
-    }
-    work();
-  }
-  if (shared.unexpected) std::rethrow_exception(shared.unexpected);
+  });
   if (shared.failure) {
     if (shared.failure->withdraw) withdraw(run.files, shared.placed);
     run.report.end(shared.failure->end, shared.failure->arg);

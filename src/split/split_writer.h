@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "control/range.h"
 #include "control/run_services.h"
@@ -24,6 +25,14 @@ std::string unplaced_output_base(const settings& s, const split_job& job);
 /// given, after the -u2 name when one is given.
 std::string output_name(const settings& s, const split_job& job, char letter,
                         unsigned j);
+
+/// Ends the run, before it creates anything, when one of outputs is the
+/// source or the -sf template, under whatever name, link or spelling
+/// reaches it ("qx x.b02 -2", "qx x.dat -u here/x.dat" with here a link to
+/// "."): moved into place, the output would replace that file.
+void refuse_outputs_that_are_inputs(reporter& report, file_system& files,
+                                    const split_job& job,
+                                    const std::vector<std::string>& outputs);
 
 /// The one upload file of -u when recovery parts follow the data parts in
 /// it: the data parts leave it open, ending at end; bin_offset stands

@@ -62,7 +62,7 @@ TEST_F(CombineDeviceNames, PartsHeldUnderscoredRebuildAnUnderscoredFile) {
       const reference_set set = set_of(c.header_name);
       const std::string base = c.held_base;
       for (int k = 1; k <= 3; ++k)
-        write_file(base + ".b0" + std::to_string(k),
+        write_file(set_file_name(base, 'b', static_cast<unsigned>(k)),
                    old_style ? set.old_style(k) : set.new_style(k));
       run_result r = run({c.typed, "-sh"});
       EXPECT_EQ(0, r.exit_code);
@@ -100,7 +100,8 @@ TEST_F(CombineDeviceNames, ElsewhereTheNamesStayAsTheyAre) {
 #else
   const reference_set set = set_of("aux.c");
   for (int k = 1; k <= 3; ++k)
-    write_file("aux.b0" + std::to_string(k), set.new_style(k));
+    write_file(set_file_name("aux", 'b', static_cast<unsigned>(k)),
+               set.new_style(k));
   run_result r = run_in_process({"aux.b01", "-q"});
   EXPECT_EQ(0, r.exit_code);
   EXPECT_EQ((names{"aux.c"}), list_files());

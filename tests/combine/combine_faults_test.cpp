@@ -36,7 +36,9 @@ class CombineFaults : public ::testing::Test {
     for (int k = 1; k <= 5; ++k)
       write_file(part(k), old_style ? ref_.old_style(k) : ref_.new_style(k));
   }
-  static std::string part(int k) { return "data.b0" + std::to_string(k); }
+  static std::string part(int k) {
+    return set_file_name("data", 'b', static_cast<unsigned>(k));
+  }
 
   void expect_parts_untouched(bool old_style = false) {
     EXPECT_EQ(
@@ -154,7 +156,8 @@ TEST(CombineWriteBack, StartsBeforeTheSyncAndAFailureOfItCostsNothing) {
                     "data.bin", "20000310120000", 0x286A6000};
   for (bool refused : {false, true}) {
     for (int k = 1; k <= 4; ++k)
-      write_file("data.b0" + std::to_string(k), ref.new_style(k));
+      write_file(set_file_name("data", 'b', static_cast<unsigned>(k)),
+                 ref.new_style(k));
     files.clear_log();
     if (refused) files.fail_from_nth({op::start_write_back}, 1);
     ASSERT_EQ(0,

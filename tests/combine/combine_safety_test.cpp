@@ -34,7 +34,8 @@ class CombineSafety : public ::testing::Test {
                             const std::string& dir = ".") {
     reference_set ref{patterned(15000, 11), 5000, file_name, "20000310120000"};
     for (int k = 1; k <= 3; ++k)
-      write_file(dir + "/test.b0" + std::to_string(k), ref.new_style(k));
+      write_file(set_file_name(dir + "/test", 'b', static_cast<unsigned>(k)),
+                 ref.new_style(k));
     return ref;
   }
 };

@@ -55,9 +55,7 @@ class Combine : public ::testing::Test {
   }
 
   static std::string part_name(int k, const char* base = "data") {
-    char name[32];
-    std::snprintf(name, sizeof name, "%s.b%02x", base, k);
-    return name;
+    return set_file_name(base, 'b', static_cast<unsigned>(k));
   }
 };
 
@@ -323,6 +321,51 @@ TEST_F(Combine, LaterPartFaults) {
             r.output);
   EXPECT_EQ((names{"data.bin"}), list_files());
   EXPECT_EQ(ref.source, read_file("data.bin"));
+}
+
+// A later header is read over the values of the first part's: what it
+// leaves out, or holds no digits for, is the first part's value. Such a
+// part is of the set when the rest agrees, and a stranger when the number
+// it keeps is not its own.
+TEST_F(Combine, ALaterHeaderKeepsTheFirstPartsValuesForWhatItLeavesOut) {
+  const std::string tail = "data.bin\n20000310120000\n.QX V2.00g (20000310)\n";
+  struct {
+    const char* what;
+    std::string header;
+    int exit_code;
+  } cases[] = {
+      {"the count line last", ">QX<\n03\n05\n", 0},
+      {"the length line last", ">QX<\n03\n05\n20000\n100000", 0},
+      {"no digits in the sizes", ">QX<\n03\n05\nx\n-\n" + tail, 0},
+      {"no digits in the number", ">QX<\nzz\n05\n20000\n100000\n" + tail, 12},
+      {"the number line last", ">QX<\n", 12},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const reference_set ref = five_parts();
+    write_file("data.b03", reference_new_part(
+                               c.header, ref.data(3),
+                               reference_crc32(ref.source.substr(0, 60000))));
+    run_result r = run_in_process({"data.b01"});
+    EXPECT_EQ(c.exit_code, r.exit_code) << r.output;
+    if (c.exit_code == 0) {
+      EXPECT_EQ(banner_de + fill(recombining, {"data.b01"}) +
+                    fill(done_de, {"data.bin", "100000"}),
+                r.output);
+      EXPECT_EQ((names{"data.bin"}), list_files());
+      EXPECT_EQ(ref.source, read_file("data.bin"));
+      std::remove("data.bin");
+    } else {
+      // It names another part of the set, under part 3's name: it stays.
+      EXPECT_EQ(banner_de + fill(recombining, {"data.b01"}) +
+                    fill(failed_head, {"data.bin"}) + "\n 03 " + failed_tail,
+                r.output);
+      EXPECT_EQ(
+          (names{"data.b01", "data.b02", "data.b03", "data.b04", "data.b05"}),
+          list_files());
+      for (const std::string& name : list_files()) std::remove(name.c_str());
+    }
+  }
 }
 
 TEST_F(Combine, WrongMagicLineInALaterPartStopsAndKeepsEverything) {

@@ -25,7 +25,7 @@ namespace {
 constexpr int part_count = 9;
 
 std::string part(int k) {
-  return "data.b0" + std::to_string(k);
+  return set_file_name("data", 'b', static_cast<unsigned>(k));
 }
 
 // Refuses to remove the names it is given; passes everything else on.

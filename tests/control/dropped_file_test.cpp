@@ -35,7 +35,8 @@ TEST_F(DroppedFile, ACombineRebuildsBesideTheParts) {
   const reference_set ref{patterned(15000, 6), 5000, "bild.jpg",
                           "20000310120000"};
   for (int k = 1; k <= 3; ++k)
-    write_file("funk/bild.b0" + std::to_string(k), ref.new_style(k));
+    write_file(set_file_name("funk/bild", 'b', static_cast<unsigned>(k)),
+               ref.new_style(k));
   run_result r = run_dropped({"funk/bild.b01", "-sh"});
   EXPECT_EQ(0, r.exit_code) << r.output;
   EXPECT_EQ(banner_shell +

@@ -70,7 +70,7 @@ TEST_F(CmdWindow, LeavesTheConsolesCodePageAsItWasFound) {
   const reference_set set{std::string(30000, 'd'), 10000, "M\x81LLER.TXT",
                           "19990102030406", 0x2A4320A3};
   for (int k = 1; k <= 3; ++k)
-    write_file("muller.b0" + std::to_string(k), set.old_style(k));
+    write_file(set_file_name("muller", 'b', k), set.old_style(k));
   EXPECT_EQ(0, run_batch("code_page.bat", true).exit_code);
   const names probe = lines_of(read_file("probe.txt"));
   ASSERT_FALSE(probe.empty());
@@ -143,7 +143,7 @@ TEST_F(CmdWindow, ADroppedPartIsRebuiltBesideItsParts) {
   ASSERT_EQ(0, ::mkdir("Funk", 0755));
   auto write_parts = [&ref] {
     for (int k = 1; k <= 3; ++k)
-      write_file("Funk/bild.b0" + std::to_string(k), ref.new_style(k));
+      write_file(set_file_name("Funk/bild", 'b', k), ref.new_style(k));
   };
   write_parts();
   EXPECT_EQ(0, run_batch("in_window.bat", true).exit_code);

@@ -110,11 +110,11 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
     std::map<std::string, std::string> out;
     for (int k = 1; k <= 3; ++k)
       if (k != GetParam().lost)
-        out["data.b0" + std::to_string(k)] = GetParam().styles[k - 1] == 'o'
-                                                 ? ref_.old_style(k)
-                                                 : ref_.new_style(k);
+        out[set_file_name("data", 'b', static_cast<unsigned>(k))] =
+            GetParam().styles[k - 1] == 'o' ? ref_.old_style(k)
+                                            : ref_.new_style(k);
     for (unsigned j = 1; j <= GetParam().recovery; ++j)
-      out["data.r0" + std::to_string(j)] =
+      out[set_file_name("data", 'r', j)] =
           reference_recovery_part(ref_, j, GetParam().recovery);
     return out;
   }
@@ -202,6 +202,9 @@ class CombineFaultSweep : public ::testing::TestWithParam<combine_case> {
 TEST_P(CombineFaultSweep, EveryFaultEndsAsPromised) {
   reset();
   ASSERT_EQ(0, combine().exit_code);
+  // Whether the set's lock is still on the file its name gives is asked of
+  // the disk, and the sweep fails that too.
+  EXPECT_LE(1, files_.count({op::unlinked}));
   const std::vector<fault> faults = faults_of(files_);
   ASSERT_GT(faults.size(), 20u);
   RecordProperty("fault_points", static_cast<int>(faults.size()));

@@ -86,7 +86,7 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
     std::string upload;
     for (int k = 1; k <= 3; ++k) {
       std::string part = c.old_style ? ref.old_style(k) : ref.new_style(k);
-      std::string name = "data.b0" + std::to_string(k);
+      std::string name = set_file_name("data", 'b', static_cast<unsigned>(k));
       if (!c.bin) {
         out[name] = part;
         continue;
@@ -99,26 +99,26 @@ class SplitFaultSweep : public ::testing::TestWithParam<split_case> {
       if (c.single)
         upload += block;
       else
-        out["data.u0" + std::to_string(k)] = block;
+        out[set_file_name("data", 'u', static_cast<unsigned>(k))] = block;
     }
     for (unsigned j = 0; j < c.recovery; ++j) {
       const std::string n = std::to_string(j + 1);
       std::string part = reference_recovery_part(ref, j + 1, c.recovery);
       if (!c.bin) {
-        out["data.r0" + n] = part;
+        out[set_file_name("data", 'r', j + 1)] = part;
         continue;
       }
       std::string title = "\r\rRecovery part 0" + n + "h of 0" +
                           std::to_string(c.recovery) +
                           "h of \"data.bin\" (splitsize " +
                           std::to_string(split_size_) + "):\r\r";
-      std::string block =
-          reference_bin_block(title + "<QX2.00g/20000310 by VORNIK>\r", part,
-                              march_2000_dos, "data.r0" + n);
+      std::string block = reference_bin_block(
+          title + "<QX2.00g/20000310 by VORNIK>\r", part, march_2000_dos,
+          set_file_name("data", 'r', j + 1));
       if (c.single)
         upload += block;
       else
-        out["data.v0" + n] = block;
+        out[set_file_name("data", 'v', j + 1)] = block;
     }
     if (c.single) out["data.upl"] = upload;
     return out;
@@ -154,6 +154,11 @@ TEST_P(SplitFaultSweep, EveryFaultEndsAsPromised) {
   ASSERT_EQ(complete, written);
   const files_map timeless = expected(false);
 
+  // One upload file written by offset has its room set aside first, and
+  // the sweep fails that too.
+  const split_case& c = GetParam();
+  EXPECT_EQ(c.single && (c.threads > 1 || c.recovery > 0) ? 1 : 0,
+            files_.count({op::reserve}));
   const std::vector<fault> faults = faults_of(files_);
   ASSERT_GT(faults.size(), 20u);
   RecordProperty("fault_points", static_cast<int>(faults.size()));

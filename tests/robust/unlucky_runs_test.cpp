@@ -29,7 +29,7 @@
 namespace qx::testing {
 namespace {
 
-using ::testing::AnyOf;
+using ::testing::UnorderedElementsAre;
 using clock_type = std::chrono::steady_clock;
 using names = std::vector<std::string>;
 
@@ -51,7 +51,8 @@ TEST(ClosedConsole, RunGoesOnAndEndsWithItsOwnCode) {
   reference_set ref{source, 20000, "data.bin", "20000310120000"};
   std::map<std::string, std::string> bytes{{"data.bin", source}};
   for (int k = 1; k <= 5; ++k)
-    bytes["data.b0" + std::to_string(k)] = ref.new_style(k);
+    bytes[set_file_name("data", 'b', static_cast<unsigned>(k))] =
+        ref.new_style(k);
   const names all_parts{"data.b01", "data.b02", "data.b03", "data.b04",
                         "data.b05"};
   const names without_3{"data.b01", "data.b02", "data.b04", "data.b05"};
@@ -92,9 +93,7 @@ constexpr std::size_t big_size = 16 << 20;
 constexpr int big_parts = 32;
 
 std::string big_part(int k) {
-  char name[16];
-  std::snprintf(name, sizeof name, "big.b%02x", k);
-  return name;
+  return set_file_name("big", 'b', static_cast<unsigned>(k));
 }
 
 // A FIFO or a directory given as the source, or as the -sf template, is no
@@ -203,22 +202,15 @@ TEST_F(TwoCombines, OneRebuildsAndNothingIsLost) {
           ++rebuilt;
           EXPECT_TRUE(holds(t, source_)) << t << " is wrong";
         }
-      for (int r = 0; r < 2; ++r) {
-        EXPECT_THAT(codes[r], AnyOf(0, 1, 12, 13)) << "run " << r + 1;
+      // Of intact parts, one run rebuilds the file and removes them all;
+      // the other, once the first has ended, finds no part 1 any more.
+      EXPECT_EQ(0, present) << "parts left";
+      EXPECT_EQ(1, rebuilt);
+      EXPECT_THAT(std::vector<int>(std::begin(codes), std::end(codes)),
+                  UnorderedElementsAre(0, 1));
+      for (int r = 0; r < 2; ++r)
         EXPECT_TRUE(codes[r] != 0 || file_exists(target[r]))
             << "run " << r + 1 << " reported a file that is not there";
-      }
-      if (present == big_parts) {
-        EXPECT_EQ(0, rebuilt) << "the parts and a rebuilt file";
-      } else {
-        EXPECT_TRUE(present == 0 && rebuilt > 0)
-            << present << " parts and " << rebuilt << " rebuilt files";
-      }
-      // Of intact parts, one run rebuilds the file; the other, once the
-      // first has ended, finds no part 1 any more.
-      EXPECT_EQ(1, rebuilt);
-      EXPECT_EQ(1, codes[0] + codes[1]);
-      EXPECT_EQ(0, codes[0] * codes[1]);
       EXPECT_EQ(names{}, temporaries_in(dir));
       EXPECT_EQ(names{}, temporaries_in(dir + "/out"));
       std::filesystem::remove_all(dir);

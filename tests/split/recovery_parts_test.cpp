@@ -62,7 +62,8 @@ TEST_F(RecoveryParts, TwoRecoveryPartsOfThreeOddSizedParts) {
       list_files());
   reference_set ref{source, 5001, "rec.dat", "19980704153012"};
   for (int k = 1; k <= 3; ++k)
-    EXPECT_EQ(ref.new_style(k), read_file("rec.b0" + std::to_string(k)));
+    EXPECT_EQ(ref.new_style(k),
+              read_file(set_file_name("rec", 'b', static_cast<unsigned>(k))));
 
   // Recovery block 0 is the XOR of the padded data blocks; block 1 the
   // reference's, worked out word by word in GF(2^16).
@@ -102,9 +103,9 @@ TEST_F(RecoveryParts, TwoRecoveryPartsOfThreeOddSizedParts) {
                               hex8(reference_crc32(table));
     const std::string part = front + data[j];
     EXPECT_EQ(part + hex8(reference_crc32(part)),
-              read_file("rec.r0" + std::to_string(j + 1)));
+              read_file(set_file_name("rec", 'r', j + 1)));
     EXPECT_EQ(reference_recovery_part(ref, j + 1, 2),
-              read_file("rec.r0" + std::to_string(j + 1)));
+              read_file(set_file_name("rec", 'r', j + 1)));
   }
 }
 
@@ -172,6 +173,7 @@ TEST_F(RecoveryParts, RefusedBeforeAnythingIsWritten) {
       {{"big.txt", "-p", "0"}, count_refused_5, 16},
       {{"big.txt", "-p", "6"}, count_refused_5, 16},
       {{"big.txt", "-p", "two"}, count_refused_5, 16},
+      {{"big.txt", "-p", "1a"}, count_refused_5, 16},
       {{"big.txt", "-p", "-q"}, count_refused_5, 16},
       {{"big.txt", "-p"}, count_refused_5, 16},
       {{"big.txt", "-pr", "1"}, count_refused_5, 16},

@@ -58,7 +58,7 @@ TEST_F(RecoveryParts, ThreadsWriteTheSameRecoveryParts) {
     if (!options.empty()) continue;
     ASSERT_EQ(8u, files[1].size());
     for (unsigned j = 0; j < 3; ++j)
-      EXPECT_TRUE("data.r0" + std::to_string(j + 1) + ":" +
+      EXPECT_TRUE(set_file_name("data", 'r', j + 1) + ":" +
                       reference_recovery_part(ref, j + 1, 3) ==
                   files[1][5 + j])
           << j;

@@ -36,12 +36,13 @@ class RecoveryUpload : public ::testing::Test {
   }
 
   std::string wrapped_part(int k, const std::string& sep = "\r") const {
-    return reference_bin_block(sep + sep + "Part 0" + std::to_string(k) +
-                                   "h of 03h of \"demo.txt\" (splitsize "
-                                   "5000):" +
-                                   sep + sep + signature + sep,
-                               demo_.new_style(k), march_2000_dos,
-                               "demo.b0" + std::to_string(k));
+    return reference_bin_block(
+        sep + sep + "Part 0" + std::to_string(k) +
+            "h of 03h of \"demo.txt\" (splitsize "
+            "5000):" +
+            sep + sep + signature + sep,
+        demo_.new_style(k), march_2000_dos,
+        set_file_name("demo", 'b', static_cast<unsigned>(k)));
   }
 
   // Recovery part j + 1 of count, wrapped as the mailbox gets it.
@@ -53,7 +54,7 @@ class RecoveryUpload : public ::testing::Test {
             "h of 0" + std::to_string(count) +
             "h of \"demo.txt\" (splitsize 5000):" + sep + sep + signature + sep,
         reference_recovery_part(demo_, j + 1, count), march_2000_dos,
-        "demo.r0" + std::to_string(j + 1));
+        set_file_name("demo", 'r', j + 1));
   }
 };
 
@@ -69,7 +70,8 @@ TEST_F(RecoveryUpload, BinHeadersOnEveryRecoveryPart) {
                      "demo.v02"}),
               list_files());
     for (int k = 1; k <= 3; ++k)
-      EXPECT_EQ(wrapped_part(k), read_file("demo.u0" + std::to_string(k)));
+      EXPECT_EQ(wrapped_part(k), read_file(set_file_name(
+                                     "demo", 'u', static_cast<unsigned>(k))));
     EXPECT_EQ(wrapped_recovery(0, 2), read_file("demo.v01"));
     EXPECT_EQ(wrapped_recovery(1, 2), read_file("demo.v02"));
   }
@@ -137,7 +139,7 @@ TEST_F(RecoveryUpload, SendCommandsNameTheRecoveryParts) {
     EXPECT_EQ(
         wrapped_recovery(
             j, 2, "s ibm @dl #0 demo.r0" + std::to_string(j + 1) + "/02\r"),
-        read_file("demo.v0" + std::to_string(j + 1)));
+        read_file(set_file_name("demo", 'v', j + 1)));
 
   scratch_dir inner;
   SetUp();

@@ -136,8 +136,8 @@ TEST_F(SplitParts, SplitParameterForms) {
     ASSERT_EQ(c.count, ref.part_count());
     EXPECT_EQ(static_cast<std::size_t>(c.count) + 1, list_files().size());
     for (int k = 1; k <= c.count; ++k) {
-      char name[16];
-      std::snprintf(name, sizeof name, "t.b%02x", k);
+      const std::string name =
+          set_file_name("t", 'b', static_cast<unsigned>(k));
       EXPECT_EQ(ref.new_style(k), read_file(name)) << name;
     }
   }

@@ -55,14 +55,14 @@ TEST_F(SplitParts, ThreadsWriteTheSameParts) {
       EXPECT_EQ(c.parts.size() + 1, list_files().size());
       for (int k : c.parts) {
         std::string part = c.old_style ? ref.old_style(k) : ref.new_style(k);
-        std::string name = "data.b0" + std::to_string(k);
+        std::string name = set_file_name("data", 'b', static_cast<unsigned>(k));
         if (c.bin) {
           std::string title =
               "\r\rPart 0" + std::to_string(k) +
               "h of 07h of \"data.bin\" (splitsize 428572):\r\r";
           part = reference_bin_block(title + "<QX2.00g/20000310 by VORNIK>\r",
                                      part, 0x286A6000, name);
-          name = "data.u0" + std::to_string(k);
+          name = set_file_name("data", 'u', static_cast<unsigned>(k));
         }
         EXPECT_TRUE(part == read_file(name)) << name << ", " << threads;
       }

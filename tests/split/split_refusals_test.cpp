@@ -285,6 +285,9 @@ TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
     write_file("REC.R0A", bad_recovery);
     write_file("next.r01", ">QXR2<\n01\nof a later version\n");
     write_file("arch.r01", "Rar! another program's volume\n");
+    write_file("part.dat", part2);
+    write_file("two.b2", part3);
+    write_file("rec.u02", recovery2);
   };
   struct {
     std::vector<std::string> args;
@@ -311,6 +314,10 @@ TEST_F(SplitRefusals, ALaterPartIsNotSplitOverThePartsReceived) {
       {{"rec.r0a", "-u"}, "rec.r0a", "rec.b01", {}},
       {{"next.r01"}, "next.r01", "next.b01", {}},
       {{"arch.r01"}, "", "", {"arch.upl"}},
+      // Valid parts under names that are no later part's: cut as any file.
+      {{"part.dat", "-2"}, "", "", {"part.b01", "part.b02"}},
+      {{"two.b2", "-2"}, "", "", {"two.b01", "two.b02"}},
+      {{"rec.u02", "-2"}, "", "", {"rec.b01", "rec.b02"}},
   };
   for (const auto& c : cases) {
     scratch_dir inner;

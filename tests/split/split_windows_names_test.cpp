@@ -90,7 +90,8 @@ TEST_F(SplitWindowsNames, PartsAreNamedAndCarryTheNameByCharacters) {
       const reference_set set{source_, 6000, c.header, fixture_date,
                               fixture_dos_time};
       for (int k = 1; k <= 2; ++k) {
-        const std::string part = read_file(base + ".b0" + std::to_string(k));
+        const std::string part =
+            read_file(set_file_name(base, 'b', static_cast<unsigned>(k)));
         // Compared whole, shown only by the name the header carries.
         const std::string wanted =
             old_style ? set.old_style(k) : set.new_style(k);

@@ -56,7 +56,7 @@ class Upload : public ::testing::Test {
     return reference_bin_block(
         title(k, sep) + signature + sep,
         old_style ? demo_.old_style(k) : demo_.new_style(k), 0x286A6000,
-        "demo.b0" + std::to_string(k));
+        set_file_name("demo", 'b', static_cast<unsigned>(k)));
   }
 };
 
@@ -70,7 +70,9 @@ TEST_F(Upload, BinHeadersOnEveryPart) {
   EXPECT_EQ((names{"demo.txt", "demo.u01", "demo.u02", "demo.u03"}),
             list_files());
   for (int k = 1; k <= 3; ++k)
-    EXPECT_EQ(wrapped(k), read_file("demo.u0" + std::to_string(k))) << k;
+    EXPECT_EQ(wrapped(k),
+              read_file(set_file_name("demo", 'u', static_cast<unsigned>(k))))
+        << k;
   // The line of the worked example, with the CRC of our header.
   std::string u03 = read_file("demo.u03");
   EXPECT_EQ(title(3) + signature + "\r#BIN#2092#|",
@@ -86,7 +88,7 @@ TEST_F(Upload, OldStyleBinCrcsOfTheWorkedExample) {
                          "#BIN#2020#|09003#$286A6000#demo.b03\r"};
   for (int k = 1; k <= 3; ++k)
     EXPECT_EQ(title(k) + signature + "\r" + lines[k - 1] + demo_.old_style(k),
-              read_file("demo.u0" + std::to_string(k)));
+              read_file(set_file_name("demo", 'u', static_cast<unsigned>(k))));
 }
 
 TEST_F(Upload, WholeFileMode) {
@@ -253,10 +255,11 @@ TEST_F(Upload, SendCommandsAndLineSeparators) {
   std::string upl = read_file("demo.upl");
   std::string expected;
   for (int k = 1; k <= 3; ++k)
-    expected += "s ibm @dl #0 demo.b0" + std::to_string(k) + "/03\r\n" +
-                reference_bin_block(title(k, "\r\n") + signature + "\r\n",
-                                    demo_.new_style(k), 0x286A6000,
-                                    "demo.b0" + std::to_string(k));
+    expected +=
+        "s ibm @dl #0 demo.b0" + std::to_string(k) + "/03\r\n" +
+        reference_bin_block(
+            title(k, "\r\n") + signature + "\r\n", demo_.new_style(k),
+            0x286A6000, set_file_name("demo", 'b', static_cast<unsigned>(k)));
   EXPECT_EQ(expected, upl);
 
   ASSERT_EQ(0, run_in_process({"demo.txt", "-5000", "-s2", "sp all", "-o", "-r",
@@ -280,8 +283,9 @@ TEST_F(Upload, SendCommandTemplate) {
     expected +=
         "sp demo.txt\ntitle demo.b0" + n + " (" + n + "/3)\nend 0" + n +
         " of 03\n" +
-        reference_bin_block(title(k, "\n") + signature + "\n",
-                            demo_.new_style(k), 0x286A6000, "demo.b0" + n);
+        reference_bin_block(
+            title(k, "\n") + signature + "\n", demo_.new_style(k), 0x286A6000,
+            set_file_name("demo", 'b', static_cast<unsigned>(k)));
   }
   EXPECT_EQ(expected, upl);
 
@@ -315,11 +319,13 @@ TEST_F(Upload, ARangePastTheCountStillFillsTheUploadFile) {
   set_mtime("test.exe", demo_mtime);
   auto block = [&](int k) {
     const std::string n = std::to_string(k);
-    return reference_bin_block("\r\rPart 0" + n +
-                                   "h of 05h of \"test.exe\" (splitsize "
-                                   "5000):\r\r" +
-                                   signature + "\r",
-                               test.new_style(k), 0x286A6000, "test.b0" + n);
+    return reference_bin_block(
+        "\r\rPart 0" + n +
+            "h of 05h of \"test.exe\" (splitsize "
+            "5000):\r\r" +
+            signature + "\r",
+        test.new_style(k), 0x286A6000,
+        set_file_name("test", 'b', static_cast<unsigned>(k)));
   };
   struct {
     std::string range;

@@ -24,11 +24,13 @@ const char* op_name(op o) {
       "size",
       "sync",
       "start_write_back",
+      "reserve",
       "modification_time",
       "set_modification_time",
       "file_identity",
       "lock",
       "try_lock",
+      "unlinked",
       "keep",
       "close",
   };
@@ -83,6 +85,12 @@ class faulty_file final : public file {
     return checked(inner_->start_write_back(offset, length), false);
   }
 
+  bool reserve(std::int64_t length) override {
+    std::lock_guard lock(files_.mutex_);
+    if (files_.should_fail(op::reserve, path_)) return false;
+    return checked(inner_->reserve(length), false);
+  }
+
   std::optional<std::int64_t> modification_time() override {
     std::lock_guard lock(files_.mutex_);
     if (files_.should_fail(op::modification_time, path_)) return std::nullopt;
@@ -127,8 +135,12 @@ class faulty_file final : public file {
     return checked(inner_->try_lock(), false);
   }
 
-  // Only a question, which nothing can make fail: passed on, not logged.
-  bool unlinked() override { return inner_->unlinked(); }
+  // A question whose failure is the answer "cannot be told": false.
+  bool unlinked() override {
+    std::lock_guard lock(files_.mutex_);
+    if (files_.should_fail(op::unlinked, path_)) return false;
+    return inner_->unlinked();
+  }
 
   bool keep(const std::string& path) override {
     std::lock_guard lock(files_.mutex_);

@@ -31,11 +31,13 @@ enum class op {
   size,
   sync,
   start_write_back,
+  reserve,
   modification_time,
   set_modification_time,
   file_identity,
   lock,
   try_lock,
+  unlinked,
   keep,
   close,
 };

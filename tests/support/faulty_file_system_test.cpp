@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/native_file_system.h"
+#include "support/posix_on_windows.h"
 #include "support/scratch_dir.h"
 
 namespace qx::testing {
@@ -36,6 +37,7 @@ constexpr op every_op[] = {
     op::size,
     op::sync,
     op::start_write_back,
+    op::reserve,
     op::modification_time,
     op::set_modification_time,
     op::try_lock,
@@ -78,6 +80,7 @@ outcome run_every_op(file_system& files) {
     note(op::write_at, out_file->write_at(0, "X", 1));
     note(op::sync, out_file->sync());
     note(op::start_write_back, out_file->start_write_back(0, 4));
+    note(op::reserve, out_file->reserve(4096));
     note(op::close, out_file->close());
   } else {
     note(op::create, false);
@@ -123,6 +126,7 @@ TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
       {op::write_at, "out.txt", ""},
       {op::sync, "out.txt", ""},
       {op::start_write_back, "out.txt", ""},
+      {op::reserve, "out.txt", ""},
       {op::close, "out.txt", ""},
       {op::create_new, "new.txt", ""},
       {op::create_transient, "meant.txt", ""},
@@ -141,7 +145,7 @@ TEST(FaultyFileSystem, LogsEveryOperationWithItsPath) {
   }
   EXPECT_EQ(2, files.count({op::close}));
   EXPECT_EQ(3, files.count({op::write, op::write_at, op::create}));
-  EXPECT_EQ(22, files.count(op_set::all()));
+  EXPECT_EQ(23, files.count(op_set::all()));
   EXPECT_EQ("Xbcd", read_file("out.txt"));
 }
 
@@ -158,6 +162,25 @@ TEST(FaultyFileSystem, EachOperationCanBeMadeToFailAlone) {
                                [](const op_record& r) { return r.failed; }))
         << op_name(o);
   }
+}
+
+// Whether an open file has lost its names is asked of the disk too: made to
+// fail, the answer is that it cannot be told.
+TEST(FaultyFileSystem, UnlinkedCanFail) {
+  QX_SKIP_ON_WINDOWS("removing a file that is open");
+  scratch_dir scratch;
+  native_file_system real;
+  faulty_file_system files(real);
+  write_file("doomed", "1");
+  std::unique_ptr<file> f = files.open_read("doomed");
+  ASSERT_NE(nullptr, f);
+  ASSERT_TRUE(real.remove("doomed"));
+  EXPECT_TRUE(f->unlinked());
+  files.fail_nth({op::unlinked}, 1);
+  EXPECT_FALSE(f->unlinked());
+  EXPECT_TRUE(f->unlinked());
+  EXPECT_EQ(3, files.count({op::unlinked}));
+  EXPECT_TRUE(files.log()[2].failed);
 }
 
 TEST(FaultyFileSystem, FailedOperationsAreNotPassedOn) {

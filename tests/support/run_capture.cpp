@@ -40,9 +40,10 @@ run_result run_here(const std::vector<std::string>& args, bool english,
   std::vector<std::string> argv{"qx"};
   argv.insert(argv.end(), args.begin(), args.end());
   std::ostringstream console;
+  run_start start{[dropped](bool) { return dropped; }};
   int code = run_qx(
       argv, english, files ? *files : real, console, [now] { return now; },
-      threads, threads == 1, nullptr, dropped);
+      threads, threads == 1, nullptr, &start);
   return {code, console.str()};
 }
 
