@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "arith/erasure_code.h"
 #include "files/filetime.h"
 #include "files/lookup.h"
 #include "files/names.h"
-#include "format/erasure_code.h"
 #include "format/part_file.h"
 #include "split/received_part.h"
 

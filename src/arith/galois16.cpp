@@ -1,9 +1,9 @@
-#include "format/galois16.h"
+#include "arith/galois16.h"
 
 #include <array>
 #include <cassert>
 
-#include "format/gf16_kernel.h"
+#include "arith/gf16_kernel.h"
 
 namespace qx {
 namespace {

@@ -1,4 +1,4 @@
-#include "format/byte_order.h"
+#include "arith/byte_order.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <span>
 
-#include "format/gf16_multiplier.h"
+#include "arith/gf16_multiplier.h"
 
 namespace qx {
 

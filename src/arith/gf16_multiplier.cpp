@@ -1,8 +1,8 @@
-#include "format/gf16_multiplier.h"
+#include "arith/gf16_multiplier.h"
 
 #include <bit>
 
-#include "format/galois16.h"
+#include "arith/galois16.h"
 
 namespace qx {
 

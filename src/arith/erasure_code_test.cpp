@@ -1,4 +1,4 @@
-#include "format/erasure_code.h"
+#include "arith/erasure_code.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <random>
 #include <vector>
 
-#include "format/galois16.h"
-#include "format/gf16_kernel.h"
-#include "format/gf16_reference.h"
+#include "arith/galois16.h"
+#include "arith/gf16_kernel.h"
+#include "arith/gf16_reference.h"
 
 namespace qx {
 namespace {

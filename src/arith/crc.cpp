@@ -1,8 +1,8 @@
-#include "format/crc.h"
+#include "arith/crc.h"
 
-#include "format/crc_kernel.h"
-#include "format/crc_poly.h"
-#include "format/crc_slice.h"
+#include "arith/crc_kernel.h"
+#include "arith/crc_poly.h"
+#include "arith/crc_slice.h"
 
 namespace qx {
 

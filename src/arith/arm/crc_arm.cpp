@@ -1,4 +1,4 @@
-#include "format/crc_arm.h"
+#include "arith/arm/crc_arm.h"
 
 #if defined(QX_CRC_ARM)
 
@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "format/crc_poly.h"
-#include "format/crc_slice.h"
+#include "arith/crc_poly.h"
+#include "arith/crc_slice.h"
 
 // The instructions are enabled for these functions alone; the rest of the
 // program runs on any processor of the architecture. 32-bit code reaches

@@ -1,8 +1,8 @@
-#include "format/crc32_joiner.h"
+#include "arith/crc32_joiner.h"
 
 #include <utility>
 
-#include "format/crc_poly.h"
+#include "arith/crc_poly.h"
 
 namespace qx {
 

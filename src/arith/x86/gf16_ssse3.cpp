@@ -1,4 +1,4 @@
-#include "format/gf16_x86.h"
+#include "arith/x86/gf16_x86.h"
 
 #if defined(__x86_64__)
 

@@ -1,4 +1,4 @@
-#include "format/crc.h"
+#include "arith/crc.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "format/crc_kernel.h"
+#include "arith/crc_kernel.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QX_TEST_ASAN 1

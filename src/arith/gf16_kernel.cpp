@@ -1,4 +1,4 @@
-#include "format/gf16_kernel.h"
+#include "arith/gf16_kernel.h"
 
 #include <cassert>
 
@@ -7,9 +7,9 @@
 #include <sys/auxv.h>
 #endif
 
-#include "format/gf16_neon.h"
-#include "format/gf16_scalar.h"
-#include "format/gf16_x86.h"
+#include "arith/arm/gf16_neon.h"
+#include "arith/gf16_scalar.h"
+#include "arith/x86/gf16_x86.h"
 
 namespace qx {
 namespace {

@@ -1,4 +1,4 @@
-#include "format/gf16_neon.h"
+#include "arith/arm/gf16_neon.h"
 
 #if defined(QX_GF16_NEON)
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "format/galois16.h"
+#include "arith/galois16.h"
 
 namespace qx {
 

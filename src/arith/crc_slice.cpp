@@ -1,9 +1,9 @@
-#include "format/crc_slice.h"
+#include "arith/crc_slice.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "format/byte_order.h"
+#include "arith/byte_order.h"
 
 namespace qx {
 namespace {

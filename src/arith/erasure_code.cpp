@@ -1,11 +1,11 @@
-#include "format/erasure_code.h"
+#include "arith/erasure_code.h"
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstring>
 
-#include "format/galois16.h"
+#include "arith/galois16.h"
 
 namespace qx {
 

@@ -1,4 +1,4 @@
-#include "format/crc32_joiner.h"
+#include "arith/crc32_joiner.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,4 +1,4 @@
-#include "format/crc_kernel.h"
+#include "arith/crc_kernel.h"
 
 #include <cassert>
 
@@ -9,9 +9,9 @@
 #endif
 #endif
 
-#include "format/crc_arm.h"
-#include "format/crc_clmul.h"
-#include "format/crc_slice.h"
+#include "arith/arm/crc_arm.h"
+#include "arith/crc_slice.h"
+#include "arith/x86/crc_clmul.h"
 
 namespace qx {
 namespace {

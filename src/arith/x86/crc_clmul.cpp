@@ -1,4 +1,4 @@
-#include "format/crc_clmul.h"
+#include "arith/x86/crc_clmul.h"
 
 #if defined(__x86_64__)
 
@@ -6,8 +6,8 @@
 
 #include <cstring>
 
-#include "format/crc_poly.h"
-#include "format/crc_slice.h"
+#include "arith/crc_poly.h"
+#include "arith/crc_slice.h"
 
 #define QX_PCLMUL __attribute__((target("pclmul,sse4.1")))
 #define QX_VPCLMUL __attribute__((target("vpclmulqdq,pclmul,avx2")))

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "format/gf16_multiplier.h"
+#include "arith/gf16_multiplier.h"
 
 namespace qx {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-#include "format/gf16_kernel.h"
+#include "arith/gf16_kernel.h"
 
 namespace qx {
 

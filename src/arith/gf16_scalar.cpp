@@ -1,4 +1,4 @@
-#include "format/gf16_scalar.h"
+#include "arith/gf16_scalar.h"
 
 namespace qx {
 namespace {
