@@ -2,13 +2,6 @@
 
 #include <cassert>
 
-#if defined(__linux__) && (defined(__aarch64__) || defined(__arm__))
-#include <sys/auxv.h>
-#if defined(__arm__)
-#include <asm/hwcap.h>
-#endif
-#endif
-
 #include "arith/arm/crc_arm.h"
 #include "arith/crc_slice.h"
 #include "arith/x86/crc_clmul.h"
@@ -16,43 +9,14 @@
 namespace qx {
 namespace {
 
-const crc_cpu_features& cpu() {
-  static const crc_cpu_features features = crc_detect_cpu();
-  return features;
-}
-
 const crc_kernel_choice& chosen() {
-  static const crc_kernel_choice choice = crc_choose_kernels(cpu());
+  static const crc_kernel_choice choice = crc_choose_kernels(this_cpu());
   return choice;
 }
 
 }  // namespace
 
-crc_cpu_features crc_detect_cpu() {
-  crc_cpu_features f;
-#if defined(__x86_64__)
-  // The compiler's run-time library checks that the operating system saves
-  // the ymm registers before it reports AVX2 or VPCLMULQDQ.
-  __builtin_cpu_init();
-  f.pclmul =
-      __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
-  f.vpclmul = f.pclmul && __builtin_cpu_supports("avx2") &&
-              __builtin_cpu_supports("vpclmulqdq");
-#elif defined(QX_CRC_ARM) && defined(__aarch64__) && defined(__linux__)
-  // The kernel reports the instructions it lets programs use.
-  const unsigned long hwcap = getauxval(AT_HWCAP);
-  f.armcrc = (hwcap & HWCAP_CRC32) != 0;
-  f.pmull = (hwcap & HWCAP_PMULL) != 0;
-#elif defined(QX_CRC_ARM) && defined(__arm__) && defined(__linux__)
-  // An ARMv8 processor running 32-bit code reports them in the second word.
-  const unsigned long hwcap2 = getauxval(AT_HWCAP2);
-  f.armcrc = (hwcap2 & HWCAP2_CRC32) != 0;
-  f.pmull = (hwcap2 & HWCAP2_PMULL) != 0;
-#endif
-  return f;
-}
-
-crc_kernel_choice crc_choose_kernels(const crc_cpu_features& f) {
+crc_kernel_choice crc_choose_kernels(const cpu_features& f) {
   crc_kernel wide = crc_kernel::slice16;
   if (f.pmull) wide = crc_kernel::pmull;
   if (f.pclmul) wide = crc_kernel::pclmul;
@@ -92,13 +56,13 @@ bool crc_kernel_available(crc_kernel kernel) {
     case crc_kernel::slice16:
       return true;
     case crc_kernel::pclmul:
-      return cpu().pclmul;
+      return this_cpu().pclmul;
     case crc_kernel::vpclmul:
-      return cpu().vpclmul;
+      return this_cpu().vpclmul;
     case crc_kernel::armcrc:
-      return cpu().armcrc;
+      return this_cpu().armcrc;
     case crc_kernel::pmull:
-      return cpu().pmull;
+      return this_cpu().pmull;
   }
   return false;
 }

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "arith/cpu_features.h"
+
 namespace qx {
 
 // The kernels behind crc16_fold, crc32_fold and their copying forms, named
@@ -26,18 +28,6 @@ const char* crc_kernel_name(crc_kernel kernel);
 /// Whether this build and this CPU can run the kernel.
 bool crc_kernel_available(crc_kernel kernel);
 
-/// What the processor offers the kernels.
-struct crc_cpu_features {
-  bool pclmul = false;   // PCLMULQDQ and SSE4.1
-  bool vpclmul = false;  // VPCLMULQDQ and AVX2 as well
-  bool armcrc = false;   // the CRC32 instructions
-  bool pmull = false;    // 64-bit PMULL
-};
-
-/// This processor's features, as the kernels of this build can use them
-/// (none of another architecture's).
-crc_cpu_features crc_detect_cpu();
-
 /// The kernel for each checksum.
 struct crc_kernel_choice {
   crc_kernel crc16;
@@ -47,7 +37,7 @@ struct crc_kernel_choice {
 /// The fastest kernels on a processor with these features: for CRC-16 the
 /// widest carry-less multiply, for CRC-32 the CRC32 instructions where
 /// there are, and slice16 where there is nothing of either.
-crc_kernel_choice crc_choose_kernels(const crc_cpu_features& cpu);
+crc_kernel_choice crc_choose_kernels(const cpu_features& cpu);
 
 /// The kernels chosen for this processor, which crc16_fold, crc32_fold and
 /// their copying forms use.

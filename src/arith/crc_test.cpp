@@ -366,7 +366,7 @@ TEST(Crc, ChosenKernelsAreAvailable) {
   EXPECT_TRUE(crc_kernel_available(crc16)) << crc_kernel_name(crc16);
   EXPECT_TRUE(crc_kernel_available(crc32)) << crc_kernel_name(crc32);
   // The line that shows in a test log which kernels this processor got.
-  const crc_cpu_features f = crc_detect_cpu();
+  const cpu_features& f = this_cpu();
   std::cout << "crc kernels: CRC-16 " << crc_kernel_name(crc16) << ", CRC-32 "
             << crc_kernel_name(crc32) << " (pclmul " << f.pclmul << ", vpclmul "
             << f.vpclmul << ", crc32 " << f.armcrc << ", pmull " << f.pmull
@@ -376,7 +376,7 @@ TEST(Crc, ChosenKernelsAreAvailable) {
 TEST(Crc, ChoiceFollowsTheFeatures) {
   using k = crc_kernel;
   struct {
-    crc_cpu_features cpu;
+    cpu_features cpu;
     k crc16, crc32;
   } const cases[] = {
       {{}, k::slice16, k::slice16},

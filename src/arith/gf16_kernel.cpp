@@ -2,43 +2,12 @@
 
 #include <cassert>
 
-#if defined(__linux__) && defined(__arm__)
-#include <asm/hwcap.h>
-#include <sys/auxv.h>
-#endif
-
 #include "arith/arm/gf16_neon.h"
 #include "arith/gf16_scalar.h"
 #include "arith/x86/gf16_x86.h"
 
 namespace qx {
-namespace {
-
-const gf16_cpu_features& cpu() {
-  static const gf16_cpu_features features = gf16_detect_cpu();
-  return features;
-}
-
-}  // namespace
-
-gf16_cpu_features gf16_detect_cpu() {
-  gf16_cpu_features f;
-#if defined(__x86_64__)
-  // The compiler's run-time library checks that the operating system saves
-  // the ymm registers before it reports AVX2.
-  __builtin_cpu_init();
-  f.ssse3 = __builtin_cpu_supports("ssse3");
-  f.avx2 = f.ssse3 && __builtin_cpu_supports("avx2");
-#elif defined(QX_GF16_NEON) && defined(__aarch64__)
-  f.neon = true;
-#elif defined(QX_GF16_NEON) && defined(__linux__)
-  // 32-bit ARM processors may lack NEON; the kernel reports it.
-  f.neon = (getauxval(AT_HWCAP) & HWCAP_NEON) != 0;
-#endif
-  return f;
-}
-
-gf16_kernel gf16_choose_kernel(const gf16_cpu_features& f) {
+gf16_kernel gf16_choose_kernel(const cpu_features& f) {
   if (f.avx2) return gf16_kernel::avx2;
   if (f.ssse3) return gf16_kernel::ssse3;
   if (f.neon) return gf16_kernel::neon;
@@ -46,7 +15,7 @@ gf16_kernel gf16_choose_kernel(const gf16_cpu_features& f) {
 }
 
 gf16_kernel gf16_chosen_kernel() {
-  static const gf16_kernel chosen = gf16_choose_kernel(cpu());
+  static const gf16_kernel chosen = gf16_choose_kernel(this_cpu());
   return chosen;
 }
 
@@ -69,11 +38,11 @@ bool gf16_kernel_available(gf16_kernel kernel) {
     case gf16_kernel::scalar:
       return true;
     case gf16_kernel::ssse3:
-      return cpu().ssse3;
+      return this_cpu().ssse3;
     case gf16_kernel::avx2:
-      return cpu().avx2;
+      return this_cpu().avx2;
     case gf16_kernel::neon:
-      return cpu().neon;
+      return this_cpu().neon;
   }
   return false;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <span>
 
+#include "arith/cpu_features.h"
 #include "arith/gf16_multiplier.h"
 
 namespace qx {
@@ -29,19 +30,8 @@ const char* gf16_kernel_name(gf16_kernel kernel);
 /// Whether this build and this CPU can run the kernel.
 bool gf16_kernel_available(gf16_kernel kernel);
 
-/// What the processor offers the kernels.
-struct gf16_cpu_features {
-  bool ssse3 = false;
-  bool avx2 = false;
-  bool neon = false;  // always on AArch64; reported by Linux on 32-bit ARM
-};
-
-/// This processor's features, as the kernels of this build can use them
-/// (none of another architecture's).
-gf16_cpu_features gf16_detect_cpu();
-
 /// The fastest kernel on a processor with these features.
-gf16_kernel gf16_choose_kernel(const gf16_cpu_features& cpu);
+gf16_kernel gf16_choose_kernel(const cpu_features& cpu);
 
 /// The kernel chosen for this processor, which gf16_multiply_add, gf16_fold
 /// and the recovery code use.

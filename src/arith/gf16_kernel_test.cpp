@@ -146,7 +146,7 @@ TEST(Gf16Kernel, ChosenKernelIsAvailable) {
   const gf16_kernel chosen = gf16_chosen_kernel();
   EXPECT_TRUE(gf16_kernel_available(chosen)) << gf16_kernel_name(chosen);
   // The line that shows in a test log which kernel this processor got.
-  const gf16_cpu_features f = gf16_detect_cpu();
+  const cpu_features& f = this_cpu();
   std::cout << "gf16 kernel: " << gf16_kernel_name(chosen) << " (ssse3 "
             << f.ssse3 << ", avx2 " << f.avx2 << ", neon " << f.neon << ")\n";
 }
@@ -154,7 +154,7 @@ TEST(Gf16Kernel, ChosenKernelIsAvailable) {
 TEST(Gf16Kernel, ChoiceFollowsTheFeatures) {
   using k = gf16_kernel;
   struct {
-    gf16_cpu_features cpu;
+    cpu_features cpu;
     k kernel;
   } const cases[] = {
       {{}, k::scalar},
