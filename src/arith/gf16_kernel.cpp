@@ -8,6 +8,8 @@
 
 namespace qx {
 gf16_kernel gf16_choose_kernel(const cpu_features& f) {
+  if (f.gfni) return gf16_kernel::gfni;
+  if (f.avx512bw) return gf16_kernel::avx512bw;
   if (f.avx2) return gf16_kernel::avx2;
   if (f.ssse3) return gf16_kernel::ssse3;
   if (f.neon) return gf16_kernel::neon;
@@ -29,6 +31,10 @@ const char* gf16_kernel_name(gf16_kernel kernel) {
       return "avx2";
     case gf16_kernel::neon:
       return "neon";
+    case gf16_kernel::avx512bw:
+      return "avx512bw";
+    case gf16_kernel::gfni:
+      return "gfni";
   }
   return "?";
 }
@@ -43,6 +49,10 @@ bool gf16_kernel_available(gf16_kernel kernel) {
       return this_cpu().avx2;
     case gf16_kernel::neon:
       return this_cpu().neon;
+    case gf16_kernel::avx512bw:
+      return this_cpu().avx512bw;
+    case gf16_kernel::gfni:
+      return this_cpu().gfni;
   }
   return false;
 }
@@ -55,6 +65,10 @@ gf16_fold_function gf16_kernel_function(gf16_kernel kernel) {
       return gf16_fold_ssse3;
     case gf16_kernel::avx2:
       return gf16_fold_avx2;
+    case gf16_kernel::avx512bw:
+      return gf16_fold_avx512bw;
+    case gf16_kernel::gfni:
+      return gf16_fold_gfni;
 #endif
 #if defined(QX_GF16_NEON)
     case gf16_kernel::neon:

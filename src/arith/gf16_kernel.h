@@ -15,15 +15,17 @@ namespace qx {
 // destinations, reading the source once: to[j] ^= factors[j] * from. All
 // give the same bytes.
 enum class gf16_kernel {
-  scalar,  // two 256-entry tables per factor (portable fallback)
-  ssse3,   // nibble tables by PSHUFB on 128-bit registers (x86-64)
-  avx2,    // the same on 256-bit registers (x86-64)
-  neon,    // the same by TBL, VLD2 and VST2 (AArch64; ARMv7 with NEON)
+  scalar,    // two 256-entry tables per factor (portable fallback)
+  ssse3,     // nibble tables by PSHUFB on 128-bit registers (x86-64)
+  avx2,      // the same on 256-bit registers (x86-64)
+  neon,      // the same by TBL, VLD2 and VST2 (AArch64; ARMv7 with NEON)
+  avx512bw,  // the same on 512-bit registers (x86-64)
+  gfni,      // bit matrices by GF2P8AFFINEQB on 512-bit registers (x86-64)
 };
 
 inline constexpr gf16_kernel all_gf16_kernels[] = {
-    gf16_kernel::scalar, gf16_kernel::ssse3, gf16_kernel::avx2,
-    gf16_kernel::neon};
+    gf16_kernel::scalar, gf16_kernel::ssse3,    gf16_kernel::avx2,
+    gf16_kernel::neon,   gf16_kernel::avx512bw, gf16_kernel::gfni};
 
 const char* gf16_kernel_name(gf16_kernel kernel);
 

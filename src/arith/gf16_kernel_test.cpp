@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstring>
 #include <iostream>
 #include <random>
@@ -40,6 +41,36 @@ TEST(Gf16Multiplier, TablesGiveTheProducts) {
       auto word = static_cast<std::uint16_t>(w);
       ASSERT_EQ(m.times(word), gf16_slow_multiply(c, word)) << c << " " << w;
       ASSERT_EQ(m.times(word), gf16_multiply(c, word)) << c << " " << w;
+    }
+  }
+}
+
+// The affine byte transform of GFNI, bit by bit: bit i of the result is
+// the parity of byte 7 - i of the matrix ANDed with the byte.
+std::uint8_t affine_byte(std::uint64_t matrix, std::uint8_t byte) {
+  unsigned r = 0;
+  for (unsigned i = 0; i < 8; ++i) {
+    const auto row = static_cast<unsigned>(matrix >> (8 * (7 - i)) & 0xFF);
+    r |= static_cast<unsigned>(std::popcount(row & byte) & 1) << i;
+  }
+  return static_cast<std::uint8_t>(r);
+}
+
+TEST(Gf16Multiplier, BitMatricesGiveTheProducts) {
+  std::mt19937_64 rng(7);
+  for (std::uint16_t c : factors_to_try(rng, 30)) {
+    const gf16_multiplier m(c);
+    for (std::uint32_t w = 0; w < 65536; w += (c % 7 == 0 ? 1 : 13)) {
+      const auto lo = static_cast<std::uint8_t>(w);
+      const auto hi = static_cast<std::uint8_t>(w >> 8);
+      const unsigned got =
+          static_cast<unsigned>(affine_byte(m.bit_matrix[0], lo) ^
+                                affine_byte(m.bit_matrix[1], hi)) |
+          static_cast<unsigned>(affine_byte(m.bit_matrix[2], lo) ^
+                                affine_byte(m.bit_matrix[3], hi))
+              << 8;
+      ASSERT_EQ(got, gf16_slow_multiply(c, static_cast<std::uint16_t>(w)))
+          << c << " " << w;
     }
   }
 }
@@ -148,7 +179,8 @@ TEST(Gf16Kernel, ChosenKernelIsAvailable) {
   // The line that shows in a test log which kernel this processor got.
   const cpu_features& f = this_cpu();
   std::cout << "gf16 kernel: " << gf16_kernel_name(chosen) << " (ssse3 "
-            << f.ssse3 << ", avx2 " << f.avx2 << ", neon " << f.neon << ")\n";
+            << f.ssse3 << ", avx2 " << f.avx2 << ", avx512bw " << f.avx512bw
+            << ", gfni " << f.gfni << ", neon " << f.neon << ")\n";
 }
 
 TEST(Gf16Kernel, ChoiceFollowsTheFeatures) {
@@ -160,12 +192,15 @@ TEST(Gf16Kernel, ChoiceFollowsTheFeatures) {
       {{}, k::scalar},
       {{.ssse3 = true}, k::ssse3},
       {{.ssse3 = true, .avx2 = true}, k::avx2},
+      {{.ssse3 = true, .avx2 = true, .avx512bw = true}, k::avx512bw},
+      {{.ssse3 = true, .avx2 = true, .avx512bw = true, .gfni = true}, k::gfni},
       {{.neon = true}, k::neon},
   };
   for (const auto& c : cases) {
     EXPECT_STREQ(gf16_kernel_name(c.kernel),
                  gf16_kernel_name(gf16_choose_kernel(c.cpu)))
-        << c.cpu.ssse3 << c.cpu.avx2 << c.cpu.neon;
+        << c.cpu.ssse3 << c.cpu.avx2 << c.cpu.avx512bw << c.cpu.gfni
+        << c.cpu.neon;
   }
 }
 

@@ -29,6 +29,18 @@ gf16_multiplier::gf16_multiplier(std::uint16_t c) : factor(c) {
       nibble[2 * k + 1][n] = static_cast<std::uint8_t>(product[n] >> 8);
     }
   }
+  for (unsigned out = 0; out < 2; ++out) {
+    for (unsigned in = 0; in < 2; ++in) {
+      std::uint64_t matrix = 0;
+      for (unsigned i = 0; i < 8; ++i) {
+        std::uint64_t row = 0;
+        for (unsigned k = 0; k < 8; ++k)
+          row |= std::uint64_t{basis[8 * in + k] >> (8 * out + i) & 1} << k;
+        matrix |= row << (8 * (7 - i));
+      }
+      bit_matrix[2 * out + in] = matrix;
+    }
+  }
 }
 
 }  // namespace qx

@@ -13,10 +13,18 @@ namespace qx {
 //   nibble[2k][n]     = low byte of  c * (n << 4k)
 //   nibble[2k + 1][n] = high byte of c * (n << 4k)     k = 0 .. 3
 //
+// The same products as four 8x8 bit matrices, one for each byte of the
+// word and each byte of the product, as the affine byte transform of GFNI
+// takes them: byte 7 - i of a matrix has bit k set where bit k of the
+// word's byte adds to bit i of the product's byte.
+//
+//   bit_matrix[2 * out + in]     in, out = 0 (low byte), 1 (high byte)
+//
 // Making one costs about as much as a few dozen multiplications, so the
 // coefficients of a code are made ready once and serve every stripe.
 struct gf16_multiplier {
   alignas(16) std::uint8_t nibble[8][16];
+  std::uint64_t bit_matrix[4];
   std::uint16_t factor;
 
   /// Tables not yet made, to be assigned before use (arrays of them cost
