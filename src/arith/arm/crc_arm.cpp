@@ -9,8 +9,7 @@
 
 #include <cstring>
 
-#include "arith/crc_poly.h"
-#include "arith/crc_slice.h"
+#include "arith/crc_fold_shape.h"
 
 // The instructions are enabled for these functions alone; the rest of the
 // program runs on any processor of the architecture. 32-bit code reaches
@@ -60,17 +59,7 @@ QX_ARMCRC inline std::uint32_t crc32_step1(std::uint32_t crc,
 #endif
 }
 
-// A register holds 16 message bytes as a polynomial of degree below 128,
-// as in the x86-64 kernels (crc_clmul.cpp), which say how the constants
-// come about: moving it ahead of the next F bytes multiplies each 64-bit
-// half by its own constant of degree below 32 and adds the two products to
-// the block F bytes on. Four registers fold side by side; at the end they
-// are folded into one, whose 16 bytes, run through the slicing kernel from
-// 0, give the accumulator.
-struct fold_constants {
-  std::uint64_t low;   // multiplier of the low 64 bits
-  std::uint64_t high;  // multiplier of the high 64 bits
-};
+// The blocks fold as crc_fold_shape.h says, four registers side by side.
 
 /// The 16 bytes of v in the opposite order.
 QX_PMULL inline uint8x16_t reverse16(uint8x16_t v) {
@@ -82,14 +71,7 @@ QX_PMULL inline uint64x2_t product(std::uint64_t a, std::uint64_t b) {
   return vreinterpretq_u64_p128(vmull_p64(a, b));
 }
 
-// CRC-16 blocks are byte-reversed on loading so that bit i of the register
-// is x^i; the high half then carries x^64.
-struct crc16_shape {
-  using value = std::uint16_t;
-  static constexpr bool reversed = true;
-  static constexpr fold_constants by(unsigned bytes) {
-    return {crc16_x_to(8 * bytes), crc16_x_to(8 * bytes + 64)};
-  }
+struct crc16_shape : crc16_fold_shape {
   // The accumulator stands just before the first block, as crc * x^128,
   // added unreduced (degree below 31).
   QX_PMULL static uint64x2_t seed(std::uint16_t crc) {
@@ -99,26 +81,11 @@ struct crc16_shape {
                                        std::size_t n) {
     std::uint8_t block[16];
     vst1q_u8(block, reverse16(vreinterpretq_u8_u64(x)));
-    return crc16_fold_slice16(crc16_fold_slice16(0, block, 16), p, n);
-  }
-  static std::uint16_t fold_slice16(std::uint16_t crc, const std::uint8_t* p,
-                                    std::size_t n) {
-    return crc16_fold_slice16(crc, p, n);
+    return from_register(block, p, n);
   }
 };
 
-// CRC-32 blocks are loaded as they stand, reflected; the constants are those
-// of the x86-64 kernel.
-struct crc32_shape {
-  using value = std::uint32_t;
-  static constexpr bool reversed = false;
-  static constexpr std::uint64_t upper_half(std::uint32_t r) {
-    return std::uint64_t{r} << 32;
-  }
-  static constexpr fold_constants by(unsigned bytes) {
-    return {upper_half(crc32_x_to(8 * bytes + 63)),
-            upper_half(crc32_x_to(8 * bytes - 1))};
-  }
+struct crc32_shape : crc32_fold_shape {
   // The accumulator is added to the first four bytes.
   QX_PMULL static uint64x2_t seed(std::uint32_t crc) {
     return vcombine_u64(vcreate_u64(crc), vcreate_u64(0));
@@ -127,11 +94,7 @@ struct crc32_shape {
                                        std::size_t n) {
     std::uint8_t block[16];
     vst1q_u8(block, vreinterpretq_u8_u64(x));
-    return crc32_fold_slice16(crc32_fold_slice16(0, block, 16), p, n);
-  }
-  static std::uint32_t fold_slice16(std::uint32_t crc, const std::uint8_t* p,
-                                    std::size_t n) {
-    return crc32_fold_slice16(crc, p, n);
+    return from_register(block, p, n);
   }
 };
 
@@ -169,7 +132,7 @@ QX_PMULL inline uint64x2_t load16(Source& s, std::size_t at) {
 }
 
 /// x moved ahead by the distance of k, plus next.
-QX_PMULL inline uint64x2_t fold(uint64x2_t x, fold_constants k,
+QX_PMULL inline uint64x2_t fold(uint64x2_t x, crc_fold_constants k,
                                 uint64x2_t next) {
   return veorq_u64(veorq_u64(product(vgetq_lane_u64(x, 0), k.low),
                              product(vgetq_lane_u64(x, 1), k.high)),
@@ -181,8 +144,8 @@ QX_PMULL inline uint64x2_t fold(uint64x2_t x, fold_constants k,
 template <class Shape, class Source>
 QX_PMULL uint64x2_t fold_blocks(uint64x2_t seed, Source& s, std::size_t& n) {
   constexpr std::size_t lanes = 4;
-  constexpr fold_constants k_all = Shape::by(16 * lanes);
-  constexpr fold_constants k16 = Shape::by(16);
+  constexpr crc_fold_constants k_all = Shape::by(16 * lanes);
+  constexpr crc_fold_constants k16 = Shape::by(16);
   uint64x2_t x[lanes];
   for (std::size_t i = 0; i < lanes; ++i) x[i] = load16<Shape>(s, 16 * i);
   x[0] = veorq_u64(x[0], seed);

@@ -6,8 +6,7 @@
 
 #include <cstring>
 
-#include "arith/crc_poly.h"
-#include "arith/crc_slice.h"
+#include "arith/crc_fold_shape.h"
 
 #define QX_PCLMUL __attribute__((target("pclmul,sse4.1")))
 #define QX_VPCLMUL __attribute__((target("vpclmulqdq,pclmul,avx2")))
@@ -15,31 +14,11 @@
 namespace qx {
 namespace {
 
-// A register holds 16 message bytes as a polynomial of degree below 128.
-// Moving it ahead of the next F bytes multiplies it by x^(8F): each 64-bit
-// half is multiplied by its own constant of degree below 32, and the two
-// products, both of degree below 128, are added to the block F bytes on.
-// Several registers fold side by side to keep the multipliers busy; at the
-// end they are folded into one. Its 16 bytes, run through the slicing kernel
-// from 0, give the accumulator after all bytes folded so far (the slicing
-// kernel reduces them modulo P), and the last < 16 bytes follow the same way.
-struct fold_constants {
-  std::uint64_t low;   // multiplier of the low 64 bits
-  std::uint64_t high;  // multiplier of the high 64 bits
-};
-
 QX_PCLMUL inline __m128i reverse_mask() {
   return _mm_set_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
 }
 
-// CRC-16 blocks are byte-reversed on loading so that bit i of the register
-// is x^i; the high half is then the part that carries x^64.
-struct crc16_shape {
-  using value = std::uint16_t;
-  static constexpr bool reversed = true;
-  static constexpr fold_constants by(unsigned bytes) {
-    return {crc16_x_to(8 * bytes), crc16_x_to(8 * bytes + 64)};
-  }
+struct crc16_shape : crc16_fold_shape {
   // The accumulator stands just before the first block, as crc * x^128; it
   // is added unreduced (degree below 31).
   QX_PCLMUL static __m128i seed(std::uint16_t crc) {
@@ -52,29 +31,11 @@ struct crc16_shape {
     alignas(16) std::uint8_t block[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(block),
                     _mm_shuffle_epi8(x, reverse_mask()));
-    return crc16_fold_slice16(crc16_fold_slice16(0, block, 16), p, n);
-  }
-  static std::uint16_t fold_slice16(std::uint16_t crc, const std::uint8_t* p,
-                                    std::size_t n) {
-    return crc16_fold_slice16(crc, p, n);
+    return from_register(block, p, n);
   }
 };
 
-// CRC-32 blocks are loaded as they stand, reflected: bit i of the register
-// is x^(127 - i), so the low half carries x^64. The product of two reflected
-// 64-bit values comes out multiplied by x (one bit off), hence one power
-// less in each constant. A reflected 64-bit value keeps its terms below x^32
-// in its upper half, which is where the 32-bit constant goes.
-struct crc32_shape {
-  using value = std::uint32_t;
-  static constexpr bool reversed = false;
-  static constexpr std::uint64_t upper_half(std::uint32_t r) {
-    return std::uint64_t{r} << 32;
-  }
-  static constexpr fold_constants by(unsigned bytes) {
-    return {upper_half(crc32_x_to(8 * bytes + 63)),
-            upper_half(crc32_x_to(8 * bytes - 1))};
-  }
+struct crc32_shape : crc32_fold_shape {
   // The accumulator is added to the first four bytes.
   QX_PCLMUL static __m128i seed(std::uint32_t crc) {
     return _mm_cvtsi32_si128(static_cast<int>(crc));
@@ -83,11 +44,7 @@ struct crc32_shape {
                                         std::size_t n) {
     alignas(16) std::uint8_t block[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(block), x);
-    return crc32_fold_slice16(crc32_fold_slice16(0, block, 16), p, n);
-  }
-  static std::uint32_t fold_slice16(std::uint32_t crc, const std::uint8_t* p,
-                                    std::size_t n) {
-    return crc32_fold_slice16(crc, p, n);
+    return from_register(block, p, n);
   }
 };
 
@@ -129,7 +86,7 @@ struct copying {
   void take_rest(std::size_t n) { std::memcpy(dest, p, n); }
 };
 
-QX_PCLMUL inline __m128i to_register(fold_constants k) {
+QX_PCLMUL inline __m128i to_register(crc_fold_constants k) {
   return _mm_set_epi64x(static_cast<long long>(k.high),
                         static_cast<long long>(k.low));
 }
@@ -181,7 +138,7 @@ QX_VPCLMUL inline __m256i fold(__m256i y, __m256i k, __m256i next) {
 /// Folds the remaining whole blocks into x; leaves s, n at the last < 16.
 template <class Shape, class Source>
 QX_PCLMUL inline __m128i fold_rest(__m128i x, Source& s, std::size_t& n) {
-  constexpr fold_constants k16 = Shape::by(16);
+  constexpr crc_fold_constants k16 = Shape::by(16);
   const __m128i by16 = to_register(k16);
   for (; n >= 16; s.advance(16), n -= 16) {
     x = fold(x, by16, load16<Shape>(s, 0));
@@ -194,8 +151,8 @@ QX_PCLMUL inline __m128i fold_rest(__m128i x, Source& s, std::size_t& n) {
 template <class Shape, class Source>
 QX_PCLMUL __m128i fold_blocks_pclmul(__m128i seed, Source& s, std::size_t& n) {
   constexpr std::size_t lanes = 8;
-  constexpr fold_constants k_all = Shape::by(16 * lanes);
-  constexpr fold_constants k16 = Shape::by(16);
+  constexpr crc_fold_constants k_all = Shape::by(16 * lanes);
+  constexpr crc_fold_constants k16 = Shape::by(16);
   const __m128i by_all = to_register(k_all);
   __m128i x[lanes];
   for (std::size_t i = 0; i < lanes; ++i) x[i] = load16<Shape>(s, 16 * i);
@@ -217,9 +174,9 @@ template <class Shape, class Source>
 QX_VPCLMUL __m128i fold_blocks_vpclmul(__m128i seed, Source& s,
                                        std::size_t& n) {
   constexpr std::size_t lanes = 8;
-  constexpr fold_constants k_all = Shape::by(32 * lanes);
-  constexpr fold_constants k32 = Shape::by(32);
-  constexpr fold_constants k16 = Shape::by(16);
+  constexpr crc_fold_constants k_all = Shape::by(32 * lanes);
+  constexpr crc_fold_constants k32 = Shape::by(32);
+  constexpr crc_fold_constants k16 = Shape::by(16);
   const __m256i by_all = _mm256_broadcastsi128_si256(to_register(k_all));
   __m256i y[lanes];
   for (std::size_t i = 0; i < lanes; ++i) y[i] = load32<Shape>(s, 32 * i);
