@@ -224,16 +224,23 @@ class set_combiner {
     }
   }
 
+  bool can_rebuild() const {
+    return could_rebuild(blocks_, set_recovery_, layout_, table_ != nullptr,
+                         part_count());
+  }
+
+  void start_writing() {
+    if (!temp_.create(run_.files, target_path_, temp_buffer_, temp_preferred_))
+      stop(ending::cannot_write_temporary, temp_.temp_name());
+    writing_ = true;
+  }
+
   void start() {
     name_target();
     // A set that no recovery part can make whole is only checked: nothing
     // is written where nothing can come of it.
-    writing_ =
-        set_recovery_.empty() || could_rebuild(blocks_, set_recovery_, layout_,
-                                               table_ != nullptr, part_count());
-    if (writing_ &&
-        !temp_.create(run_.files, target_path_, temp_buffer_, temp_preferred_))
-      stop(ending::cannot_write_temporary, temp_.temp_name());
+    writing_ = false;
+    if (set_recovery_.empty() || can_rebuild()) start_writing();
     if (started_) return;
     started_ = true;
     run_.report.messages.msg_arg1 = run_named_by();
@@ -500,7 +507,8 @@ class set_combiner {
                                  reference_.key.split_size,
                                  reference_.key.total_length);
     read_blocks();
-    if (all_whole(part_count()) && chain_holds()) finish_whole();
+    if (all_whole(part_count()) && (chain_holds() || read_other_files()))
+      finish_whole();
     table_ = table;
     layout_ = layout;
     read_blocks();
@@ -558,6 +566,9 @@ class set_combiner {
     set_recovery_ = group;
     reference_.whole_file_crc = group.front()->header.whole_file_crc;
     choose_layout();
+    // Where the recovery parts first decided on could make nothing, the
+    // set was only checked: these may.
+    if (!writing_ && can_rebuild()) start_writing();
     read_blocks();
   }
 

@@ -826,5 +826,51 @@ TEST_F(CombineWitnesses, TheChainChoosesBetweenATwinsPartsAndTheSets) {
   }
 }
 
+// Where only a twin's parts 2 to 4 are there, and its last part beside the
+// set's under another spelling, the one recovery part of the set cut
+// short: the parts, sound by their own CRCs, make the twin's file along
+// their chain whatever the recovery part says, and the set's last part,
+// which holds the same data, goes with them.
+TEST_F(CombineWitnesses, AChainOfSoundPartsNeedsNoRecoveryPart) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  const reference_set twin = twin_within({2});
+  files set = set_with(2, {recovery(2)});
+  for (unsigned k = 2; k <= 4; ++k)
+    set[part(k)] = twin.new_style(static_cast<int>(k));
+  set["DATA.B05"] = twin.new_style(5);
+  set[recovery(1)].resize(set[recovery(1)].size() - 30);
+  write_all(set);
+  run_result r = run_binary({"data.b01", "-sh"});
+  EXPECT_EQ(0, r.exit_code) << r.output;
+  EXPECT_EQ((names{"data.bin"}), list_files());
+  EXPECT_EQ(twin.source, read_file("data.bin"));
+}
+
+// Two recovery parts of a twin, both cut short, outvote the set's one
+// recovery part: the set they name cannot be rebuilt, and the run, which
+// then only checked the parts, rebuilds the set from the recovery part
+// that names the set's own CRC; copies of a twin's part under two names
+// are one voice.
+TEST_F(CombineWitnesses, RecoveryPartsThatCanMakeNothingDoNotStopARebuild) {
+  for (bool copies : {false, true}) {
+    SCOPED_TRACE(copies);
+    scratch_dir inner;
+    files set{{part(1), wide.new_style(1)},
+              {part(3), wide.new_style(3)},
+              {recovery(1), reference_recovery_part(wide, 1, 1)}};
+    for (unsigned j = 2; j <= 3; ++j) {
+      std::string cut = reference_recovery_part(wide_twin, copies ? 2 : j, 3);
+      cut.resize(cut.size() - 1000);  // within its data
+      set[recovery(j)] = cut;
+    }
+    write_all(set);
+    run_result r = run_binary({"data.b01", "-sh"});
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    ASSERT_TRUE(file_exists("data.bin"));
+    EXPECT_EQ(wide.source, read_file("data.bin"));
+    EXPECT_FALSE(file_exists(part(1)));
+  }
+}
+
 }  // namespace
 }  // namespace qx::testing
