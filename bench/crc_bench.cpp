@@ -15,8 +15,8 @@
 #include <random>
 #include <string>
 
-#include "format/crc.h"
-#include "format/crc_kernel.h"
+#include "arith/crc.h"
+#include "arith/crc_kernel.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "format/erasure_code.h"
-#include "format/galois16.h"
-#include "format/gf16_kernel.h"
-#include "format/gf16_multiplier.h"
+#include "arith/erasure_code.h"
+#include "arith/galois16.h"
+#include "arith/gf16_kernel.h"
+#include "arith/gf16_multiplier.h"
 
 namespace {
 

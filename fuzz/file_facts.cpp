@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "format/crc.h"
+#include "arith/crc.h"
 
 namespace qx::fuzzing {
 namespace {

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "arith/crc.h"
+#include "arith/erasure_code.h"
 #include "files/names.h"
-#include "format/crc.h"
-#include "format/erasure_code.h"
 #include "format/recovery_part.h"
 #include "support/memory_file_system.h"
 

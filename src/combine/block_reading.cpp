@@ -1,6 +1,6 @@
 #include "combine/block_reading.h"
 
-#include "format/crc.h"
+#include "arith/crc.h"
 #include "format/part_reader.h"
 
 namespace qx {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "arith/crc.h"
 #include "combine/block_layout.h"
 #include "combine/block_reading.h"
 #include "combine/block_sources.h"
@@ -23,7 +24,6 @@
 #include "files/path_parts.h"
 #include "files/staged_file.h"
 #include "files/streams.h"
-#include "format/crc.h"
 #include "format/part_file.h"
 #include "format/part_reader.h"
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <optional>
 
+#include "arith/crc.h"
+#include "arith/erasure_code.h"
 #include "files/streams.h"
-#include "format/crc.h"
-#include "format/erasure_code.h"
 #include "format/stripe_stretches.h"
 
 namespace qx {

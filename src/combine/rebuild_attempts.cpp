@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "arith/crc.h"
 #include "combine/lost_part_rebuild.h"
-#include "format/crc.h"
 
 namespace qx {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "format/erasure_code.h"
+#include "arith/erasure_code.h"
 
 namespace qx {
 namespace {

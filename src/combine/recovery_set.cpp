@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
+#include "arith/crc.h"
+#include "arith/erasure_code.h"
 #include "files/names.h"
 #include "files/streams.h"
-#include "format/crc.h"
-#include "format/erasure_code.h"
 
 namespace qx {
 

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "arith/erasure_code.h"
 #include "combine/combine_parts.h"
 #include "combine/examined_part.h"
 #include "combine/recovery_set.h"
 #include "files/file_system.h"
-#include "format/erasure_code.h"
 
 namespace qx {
 

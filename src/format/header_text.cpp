@@ -1,6 +1,6 @@
 #include "format/header_text.h"
 
-#include "format/crc.h"
+#include "arith/crc.h"
 #include "format/part_file.h"
 
 namespace qx {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "format/crc.h"
+#include "arith/crc.h"
 #include "format/part_file.h"
 #include "support/memory_file_system.h"
 

@@ -3,8 +3,8 @@
 #include <cassert>
 #include <cstdio>
 
-#include "format/byte_order.h"
-#include "format/crc.h"
+#include "arith/byte_order.h"
+#include "arith/crc.h"
 #include "format/version.h"
 
 namespace qx {

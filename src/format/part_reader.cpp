@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <climits>
 
+#include "arith/byte_order.h"
+#include "arith/crc.h"
 #include "files/ascii.h"
 #include "files/names.h"
-#include "format/byte_order.h"
 #include "format/char_classes.h"
-#include "format/crc.h"
 #include "format/header_text.h"
 
 namespace qx {

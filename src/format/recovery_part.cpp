@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "arith/byte_order.h"
+#include "arith/crc.h"
+#include "arith/erasure_code.h"
 #include "files/names.h"
-#include "format/byte_order.h"
 #include "format/char_classes.h"
-#include "format/crc.h"
-#include "format/erasure_code.h"
 #include "format/header_text.h"
 #include "format/part_file.h"
 

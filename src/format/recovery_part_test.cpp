@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
+#include "arith/crc.h"
 #include "files/names.h"
 #include "files/streams.h"
-#include "format/crc.h"
 #include "format/part_reader.h"
 #include "support/faulty_file_system.h"
 #include "support/memory_file_system.h"

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
+#include "arith/crc.h"
+#include "arith/crc32_joiner.h"
+#include "arith/erasure_code.h"
+#include "arith/gf16_kernel.h"
+#include "arith/gf16_multiplier.h"
 #include "files/filetime.h"
 #include "files/staged_file.h"
 #include "files/streams.h"
 #include "format/autobin.h"
-#include "format/crc.h"
-#include "format/crc32_joiner.h"
-#include "format/erasure_code.h"
-#include "format/gf16_kernel.h"
-#include "format/gf16_multiplier.h"
 #include "format/recovery_part.h"
 #include "format/stripe_stretches.h"
 #include "split/send_command.h"

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "arith/erasure_code.h"
 #include "files/filetime.h"
 #include "files/lookup.h"
 #include "files/names.h"
 #include "files/streams.h"
-#include "format/erasure_code.h"
 #include "format/part_file.h"
 #include "split/received_part.h"
 
