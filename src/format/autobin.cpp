@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "format/crc.h"
+#include "arith/crc.h"
 #include "format/version.h"
 
 namespace qx {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "format/crc.h"
+#include "arith/crc.h"
 
 namespace qx {
 namespace {
