@@ -229,12 +229,6 @@ TEST_F(CombineFaults, NoRealDateLeavesTheTimeAlone) {
   EXPECT_GT(get_mtime("data.bin"), 952689600 + 86400 * 365);
 }
 
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
 // A damaged part that cannot be erased (read-only, as Windows users mark
 // the files they keep; immutable; in a read-only folder) is named where
 // the run says what it erased: after a failed combine among the notes, the

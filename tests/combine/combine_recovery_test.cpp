@@ -291,12 +291,6 @@ TEST_F(CombineRecovery, KeepModeKeepsTheRecoveryParts) {
   EXPECT_EQ((names{"data.bin", "data.r01", "data.r02"}), list_files());
 }
 
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
 // Where the receiver holds every recovery part a split of the set can make
 // (64, for 65 parts) and still lacks some, only parts can help.
 TEST(CombineRecoveryRequest, NoRecoveryPartLeftToAskFor) {

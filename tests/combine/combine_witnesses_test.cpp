@@ -272,12 +272,6 @@ TEST_F(CombineWitnesses, NothingIsWrittenThatNoRebuildNeeds) {
   }
 }
 
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
 // Recovery data made to hold: its bytes changed and its CRC-32 line
 // written anew over them.
 std::string forged(std::string part) {
@@ -336,12 +330,6 @@ TEST_F(CombineWitnesses, RecoveryPartsTheFileRefutesArePassedOver) {
   }
 }
 
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
 // Where strangers tie with the set and win the tie (they hold part 1's
 // place), the set that the files can rebuild is tried as well.
 TEST_F(CombineWitnesses, ASetThatTiesWithStrangersIsStillRebuilt) {
@@ -366,12 +354,6 @@ TEST_F(CombineWitnesses, ASetThatTiesWithStrangersIsStillRebuilt) {
             r.output);
 }
 
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
 // A part of another cut whose own recovery part lies beside it is one
 // voice of its set, not a lone stranger: when the set decided on cannot
 // be rebuilt, it stays with everything else, named.
@@ -390,12 +372,6 @@ TEST_F(CombineWitnesses, AStrangerWhoseRecoveryPartSpeaksStays) {
             r.output);
   for (const auto& [name, bytes] : set) EXPECT_EQ(bytes, read_file(name));
 }
-
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
 
 // The source with one byte changed: another version of the same name and
 // size, which only the CRCs tell from it.
@@ -474,12 +450,6 @@ TEST_F(CombineWitnesses, ASpellingTheRunDidNotNeedIsReadBeforeItGoes) {
   }
 }
 
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
 // A part of a twin in its place holds its own CRCs, but not the slice CRCs
 // of the set's table: the slices it gets wrong are rebuilt, and the part
 // stays as of another file.
@@ -499,12 +469,6 @@ TEST_F(CombineWitnesses, APartWhoseSlicesTheTableRefutesIsRebuilt) {
   EXPECT_EQ((names{"data.b02", "data.bin"}), list_files());
   EXPECT_EQ(set[part(2)], read_file(part(2)));
 }
-
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
 
 // A second spelling of part 1 that names another set is no later part
 // that strays in: where no recovery part speaks, part 1 of the set
@@ -562,12 +526,6 @@ TEST_F(CombineWitnesses, AnotherSetsFirstPartAndItsPartsStay) {
   }
 }
 
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
 // Where part 1 is lost and strangers tie with a set that its recovery
 // parts alone can rebuild, the strangers win the tie by coming first, but
 // the set is still tried before the run gives up.
@@ -599,12 +557,6 @@ TEST_F(CombineWitnesses, ASetTiedWithStrangersIsTriedWithPartOneLost) {
   EXPECT_EQ(small.source, read_file("data.bin"));
 }
 
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
 // A last part whose trailer is damaged names a CRC of no file: against the
 // one recovery part of the set it is not the word that decides, and the
 // part is rebuilt.
@@ -621,12 +573,6 @@ TEST_F(CombineWitnesses, ADamagedLastPartDoesNotOutvoteARecoveryPart) {
   ASSERT_EQ((names{"data.bin"}), list_files());
   EXPECT_EQ(ref.source, read_file("data.bin"));
 }
-
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
 
 // A file in part 1's place that is no part (text, or a wrong magic line)
 // does not end the run where the later parts name the set: part 1 saved
@@ -665,12 +611,6 @@ TEST_F(CombineWitnesses, NoPartInPartOnesPlaceBesideTheSetsParts) {
   }
 }
 
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
 // No set with recovery parts is cut in the old style: where recovery
 // parts speak, an old-style file in part 1's place (another set's part 1,
 // or bytes that begin with the old style's word) is a stranger to the set
@@ -693,12 +633,6 @@ TEST_F(CombineWitnesses, AnOldStyleFirstPartBesideRecoveryPartsIsAStranger) {
     EXPECT_EQ(first, read_file("data.b01"));
   }
 }
-
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
 
 // Two spellings of recovery part 1, one cut short in its second slice:
 // each slice of the rebuild reads the one that holds it, the cut one in
@@ -726,12 +660,6 @@ TEST_F(CombineWitnesses, TwoSpellingsOfARecoveryPartServeTheirSlices) {
     EXPECT_EQ(wide.source, read_file("data.bin"));
   }
 }
-
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
 
 // A twin of the set (the same name, length and time) whose data differs
 // only within the given parts: its other parts hold the set's data, and

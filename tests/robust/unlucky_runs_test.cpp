@@ -219,12 +219,6 @@ TEST_F(TwoCombines, OneRebuildsAndNothingIsLost) {
   RecordProperty("one_run_ms", static_cast<int>(full * 1000));
 }
 
-}  // namespace
-}  // namespace qx::testing
-
-namespace qx::testing {
-namespace {
-
 // The same with part 1 lost, where the first recovery part holds the lock:
 // one run rebuilds the file, the one that waited finds the set gone.
 TEST(TwoRebuilds, OneRebuildsAndTheOtherFindsTheSetGone) {
