@@ -56,15 +56,14 @@ std::vector<found_file> set_directory::find(const std::string& lower_suffix,
   std::vector<const listed_name*> matches;
   for (; at != names_.end() && at->folded == wanted; ++at)
     matches.push_back(&*at);
-  std::stable_sort(matches.begin(), matches.end(),
-                   [&](const listed_name* a, const listed_name* b) {
-                     auto rank = [&](const listed_name* n) {
-                       return n->stored == lower_name   ? 0
-                              : n->stored == upper_name ? 1
-                                                        : 2;
-                     };
-                     return rank(a) < rank(b);
-                   });
+  std::stable_sort(
+      matches.begin(), matches.end(),
+      [&](const listed_name* a, const listed_name* b) {
+        auto rank = [&](const listed_name* n) {
+          return n->stored == lower_name ? 0 : n->stored == upper_name ? 1 : 2;
+        };
+        return rank(a) < rank(b);
+      });
   std::vector<found_file> found;
   const std::string as_lower = location_.shown_base + lower_suffix;
   for (const listed_name* n : matches) {
