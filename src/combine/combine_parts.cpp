@@ -472,11 +472,22 @@ class set_combiner {
     return whole_holds(states_);
   }
 
-  // Whether every part was read whole and its own CRC held, whatever the
-  // table of the recovery parts said of its slices.
+  // Whether every part may be whole by its own CRC, whatever the table of
+  // the recovery parts said of its slices: read whole with its own CRC
+  // holding, or held by a file not yet read whole (whose slices others
+  // gave) that is not known to fail its own CRC.
   bool whole_by_their_own_crcs() const {
-    for (unsigned m = 1; m <= part_count(); ++m)
-      if (!states_[m].whole_intact || !states_[m].new_style) return false;
+    for (unsigned m = 1; m <= part_count(); ++m) {
+      if (!states_[m].new_style) return false;
+      if (states_[m].whole_intact) continue;
+      const bool may_hold = std::any_of(
+          blocks_[m].begin(), blocks_[m].end(), [](const block_source& src) {
+            return src.file->new_style() && !src.file->damaged &&
+                   !src.file->data_unreadable &&
+                   !(src.file->data_read && !src.file->own_crc_held);
+          });
+      if (!may_hold) return false;
+    }
     return true;
   }
 

@@ -104,8 +104,15 @@ examined_part* set_survey::slot_file(unsigned k) const {
 }
 
 examined_part* set_survey::first_part() const {
-  auto rank = [](const examined_part& p) {
-    if (p.accepted() && (!p.new_style() || describes_a_set(p.header))) return 0;
+  // An old-style header names a set where it is part 1 of a count and
+  // has a name: bytes of no part can read as an old-style header too.
+  auto names_a_set = [](const examined_part& p) {
+    return p.new_style() ? describes_a_set(p.header)
+                         : p.old.part_number == 1 && p.old.part_count > 0 &&
+                               p.old_name.has_value();
+  };
+  auto rank = [&](const examined_part& p) {
+    if (p.accepted() && names_a_set(p)) return 0;
     if (p.accepted()) return 1;
     if (p.reading == part_reading::damaged_header) return 2;
     return 3;

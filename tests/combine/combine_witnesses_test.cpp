@@ -800,5 +800,44 @@ TEST_F(CombineWitnesses, RecoveryPartsThatCanMakeNothingDoNotStopARebuild) {
   }
 }
 
+// Two spellings of a part's name, the lower-case one holding no part of
+// the set: bytes that read as an old-style header naming no set in part
+// 1's place, or a damaged part 2 beside a twin's recovery part cut short
+// that outvotes the set: the sound spelling in capitals makes the file.
+TEST_F(CombineWitnesses, ASoundSpellingServesBesideBytesOfNoSet) {
+  QX_SKIP_ON_WINDOWS("two files whose names differ only by case");
+  const reference_set twin{edited_at(wide.source, 2000 + 1500), 2000,
+                           "data.bin", "20000310120000"};
+  std::string damaged = wide.new_style(2);
+  damaged[damaged.size() - 100] ^= 0x01;
+  std::string cut_twin = reference_recovery_part(twin, 1, 1);
+  cut_twin.resize(cut_twin.size() - 1000);
+  struct {
+    const char* what;
+    files set;
+  } cases[] = {
+      {"an old-style header of no set in part 1's place",
+       {{part(1), std::string("ie:Fuuuuuuuuu\xfe\r\0\x01\xe1|", 19)},
+        {"DATA.B01", wide.new_style(1)},
+        {"DATA.B02", wide.new_style(2)},
+        {"DATA.B03", wide.new_style(3)}}},
+      {"a damaged part 2 and a twin's recovery part cut short",
+       {{"DATA.B01", wide.new_style(1)},
+        {part(2), damaged},
+        {"DATA.B02", wide.new_style(2)},
+        {part(3), wide.new_style(3)},
+        {recovery(1), cut_twin}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    scratch_dir inner;
+    write_all(c.set);
+    run_result r = run_binary({"data.b01", "-sh"});
+    EXPECT_EQ(0, r.exit_code) << r.output;
+    ASSERT_TRUE(file_exists("data.bin"));
+    EXPECT_EQ(wide.source, read_file("data.bin"));
+  }
+}
+
 }  // namespace
 }  // namespace qx::testing
