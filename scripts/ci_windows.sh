@@ -41,12 +41,13 @@ status=0
 ctest --preset windows 2>&1 | tee "$log" || status=$?
 if ((status != 0)); then
   # A test that fails again on its own is a failure; one that passes then
-  # is named, so that a wine start-up that failed is seen, not hidden.
+  # is named, so that a wine start-up that failed, or a test program that
+  # passed and then hung in wine's exit, is seen, not hidden.
   echo "windows: running the failed tests again, one at a time"
   ctest --preset windows --rerun-failed -j 1 2>&1 | tee "$log.again" ||
     { echo "windows: tests failed under wine" >&2; exit 1; }
   echo "windows: failed once under wine, passed on their own:" \
-    "$(sed -n 's/^[[:space:]]*[0-9]* - \(.*\) (Failed)$/\1/p' "$log" | tr '\n' ' ')"
+    "$(sed -n '/^The following tests FAILED:/,$ s/^[[:space:]]*[0-9]* - \([^ ]*\).*$/\1/p' "$log" | tr '\n' ' ')"
 fi
 passed=$(grep -Ec ' Passed +[0-9.]+ sec' "$log" || true)
 skipped=$(grep -Ec '\*\*\*Skipped' "$log" || true)
