@@ -35,6 +35,11 @@ prefix=$PWD/build-windows/wineprefix
 wineserver=$(command -v wineserver || echo /usr/lib/wine/wineserver)
 WINEPREFIX=$prefix "$wineserver" -p
 trap 'WINEPREFIX=$prefix "$wineserver" -k || true' EXIT
+# The first programs of a wine session start its services; a test program
+# that ended while they started hung in its exit until ctest's timeout. One
+# run of qx.exe first lets them come up.
+wine64=$(sed -n 's/^QX_WINE64:FILEPATH=//p' build-windows/CMakeCache.txt)
+WINEPREFIX=$prefix timeout 120 "$wine64" build-windows/qx.exe --version >/dev/null || true
 
 log=build-windows/ctest.log
 status=0
