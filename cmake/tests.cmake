@@ -85,6 +85,13 @@ add_library(qx_test_support OBJECT ${qx_test_support_sources})
 target_include_directories(qx_test_support PUBLIC ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(qx_test_support PUBLIC qx_core GTest::gtest GTest::gmock
                                              ZLIB::ZLIB)
+# The tests' own code (tables, fixtures, the independent part builders) is
+# compiled for a short build, whatever the build type: most of a build's
+# time went to optimizing it. What they test, qx_core and qx, is built as
+# the build type says.
+set(QX_TEST_CODE_OPTIONS -O1 CACHE STRING
+    "Compiler options for the tests' own code, after the build type's")
+target_compile_options(qx_test_support PUBLIC ${QX_TEST_CODE_OPTIONS})
 # On Windows every test source sees the POSIX calls the tests set up their
 # files with first, done there Windows' way or failing for the tests that
 # are skipped there.
