@@ -149,3 +149,9 @@ string(REPLACE ";" "|" qx_test_source_list "${qx_test_sources}")
 add_test(NAME qx_tests_start_no_threads
          COMMAND ${CMAKE_COMMAND} "-Dsources=${qx_test_source_list}" -P
                  ${PROJECT_SOURCE_DIR}/cmake/no_threads_in.cmake)
+
+# The folders of src/ use only those of the layers below their own: this
+# test fails naming every include that goes sideways or up.
+add_test(NAME qx_layers_include_downwards
+         COMMAND ${CMAKE_COMMAND} -Droot=${PROJECT_SOURCE_DIR} -P
+                 ${PROJECT_SOURCE_DIR}/cmake/layers.cmake)

@@ -7,7 +7,7 @@
 
 #include "combine/block_layout.h"
 #include "combine/examined_part.h"
-#include "control/progress_line.h"
+#include "common/progress_line.h"
 #include "files/file_system.h"
 #include "files/streams.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "control/run_services.h"
-#include "control/settings.h"
+#include "common/run_services.h"
+#include "common/settings.h"
 
 namespace qx {
 

@@ -11,9 +11,9 @@
 #include <sstream>
 #include <string>
 
-#include "control/reporter.h"
-#include "control/run_services.h"
-#include "control/settings.h"
+#include "common/reporter.h"
+#include "common/run_services.h"
+#include "common/settings.h"
 #include "support/fixed_timezone.h"
 #include "support/memory_file_system.h"
 #include "support/patterned.h"

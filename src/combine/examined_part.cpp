@@ -1,7 +1,7 @@
 #include "combine/examined_part.h"
 
+#include "files/char_classes.h"
 #include "files/streams.h"
-#include "format/char_classes.h"
 
 namespace qx {
 

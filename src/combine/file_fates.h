@@ -12,7 +12,7 @@
 #include "combine/combine_parts.h"
 #include "combine/set_choice.h"
 #include "combine/set_survey.h"
-#include "control/reporter.h"
+#include "common/reporter.h"
 #include "files/file_system.h"
 
 namespace qx {

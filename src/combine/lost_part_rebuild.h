@@ -5,7 +5,7 @@
 
 #include "combine/block_layout.h"
 #include "combine/recovery_set.h"
-#include "control/progress_line.h"
+#include "common/progress_line.h"
 #include "files/file_system.h"
 
 namespace qx {

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "control/reporter.h"
+#include "common/reporter.h"
 
 namespace qx {
 

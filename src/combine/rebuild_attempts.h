@@ -10,7 +10,7 @@
 #include "combine/recovery_set.h"
 #include "combine/set_choice.h"
 #include "combine/set_survey.h"
-#include "control/progress_line.h"
+#include "common/progress_line.h"
 #include "files/file_system.h"
 
 namespace qx {

@@ -8,7 +8,7 @@
 
 #include "combine/block_layout.h"
 #include "combine/set_directory.h"
-#include "control/progress_line.h"
+#include "common/progress_line.h"
 #include "files/file_system.h"
 #include "format/part_file.h"
 #include "format/recovery_part.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "files/ascii.h"
+#include "files/char_classes.h"
 #include "files/path_parts.h"
 
 namespace qx {

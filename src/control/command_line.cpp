@@ -6,10 +6,9 @@
 #include <optional>
 #include <string_view>
 
-#include "control/range.h"
-#include "files/ascii.h"
+#include "common/range.h"
+#include "files/char_classes.h"
 #include "files/names.h"
-#include "format/char_classes.h"
 
 namespace qx {
 namespace {

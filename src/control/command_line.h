@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "control/ends.h"
-#include "control/range.h"
-#include "control/reporter.h"
-#include "control/settings.h"
+#include "common/ends.h"
+#include "common/range.h"
+#include "common/reporter.h"
+#include "common/settings.h"
 
 namespace qx {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "control/range.h"
+#include "common/range.h"
 
 namespace qx {
 namespace {

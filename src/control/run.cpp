@@ -4,17 +4,16 @@
 #include <chrono>
 
 #include "combine/combine_parts.h"
+#include "common/reporter.h"
 #include "control/command_line.h"
-#include "control/cpu_quota.h"
-#include "control/reporter.h"
-#include "files/ascii.h"
+#include "control/resolve_source.h"
+#include "files/char_classes.h"
 #include "files/names.h"
 #include "files/path_parts.h"
 #include "files/processor_count.h"
 #include "files/terminal_check.h"
 #include "format/part_file.h"
 #include "split/split_file.h"
-#include "split/split_plan.h"
 
 namespace qx {
 namespace {
@@ -40,9 +39,10 @@ bool names_first_part(const std::string& ext) {
 // directory as given, the name as the directory stores it. A name that no
 // file here can have is looked for as one can have it: parts "aux.b01" ...
 // are held on Windows as "_aux.b01" ...
-part_set_location part_set_of(const file_system& files, const split_job& job) {
-  path_parts shown = split_path_uncut(job.source_path);
-  path_parts opened = split_path_uncut(job.open_path);
+part_set_location part_set_of(const file_system& files,
+                              const named_source& source) {
+  path_parts shown = split_path_uncut(source.source_path);
+  path_parts opened = split_path_uncut(source.open_path);
   const std::string name = files.holdable_name(shown.name);
   return {shown.drive + shown.dir + name, opened.drive + opened.dir + name};
 }
@@ -80,11 +80,7 @@ std::optional<progress_terminal> progress_terminal_here(
 
 unsigned split_threads_here(file_system& files) {
   constexpr unsigned enough = 4;
-  unsigned cores = usable_processors();
-  // And the CPU time it may take, where a quota holds it to less.
-  if (std::optional<unsigned> quota = cpu_quota_cores(files))
-    cores = std::min(cores, *quota);
-  return std::clamp(cores, 1u, enough);
+  return std::clamp(usable_cores(files), 1u, enough);
 }
 
 int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
@@ -127,11 +123,11 @@ int run_qx(const std::vector<std::string>& args, bool qx_g_defined,
       report.end(ending::source_unreadable, argument);
     run_services services{files,   report,         progress, std::move(clock),
                           threads, threads_by_work};
-    split_job job = resolve_source(files, argument);
+    const named_source source = resolve_source(files, argument);
     // A name with the extension .b01 in any case is a set to combine.
-    if (names_first_part(job.path_parts.ext))
-      combine_parts(services, s, part_set_of(files, job));
-    split_file(services, s, line.part_wanted, line.recovery_wanted, job,
+    if (names_first_part(source.path_parts.ext))
+      combine_parts(services, s, part_set_of(files, source));
+    split_file(services, s, line.part_wanted, line.recovery_wanted, source,
                line.split_param);
     return report.close(ending::split_done);
   } catch (const run_end& end) {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "control/messages.h"
-#include "control/progress_line.h"
-#include "control/run_services.h"
+#include "common/messages.h"
+#include "common/progress_line.h"
+#include "common/run_services.h"
 #include "files/file_system.h"
 
 namespace qx {

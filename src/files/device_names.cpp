@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "files/ascii.h"
+#include "files/char_classes.h"
 
 namespace qx {
 namespace {

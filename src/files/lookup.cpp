@@ -1,6 +1,6 @@
 #include "files/lookup.h"
 
-#include "files/ascii.h"
+#include "files/char_classes.h"
 #include "files/path_parts.h"
 
 namespace qx {

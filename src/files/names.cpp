@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "files/ascii.h"
+#include "files/char_classes.h"
 #include "files/utf8.h"
 
 namespace qx {

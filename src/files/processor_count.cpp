@@ -1,6 +1,8 @@
 #include "files/processor_count.h"
 
+#include <algorithm>
 #include <bit>
+#include <optional>
 #include <thread>
 
 #if defined(_WIN32)
@@ -8,6 +10,8 @@
 #elif defined(__linux__)
 #include <sched.h>
 #endif
+
+#include "files/cpu_quota.h"
 
 namespace qx {
 
@@ -27,6 +31,13 @@ unsigned usable_processors() {
     return static_cast<unsigned>(CPU_COUNT(&allowed));
 #endif
   return std::thread::hardware_concurrency();
+}
+
+unsigned usable_cores(file_system& files) {
+  unsigned cores = usable_processors();
+  if (std::optional<unsigned> quota = cpu_quota_cores(files))
+    cores = std::min(cores, *quota);
+  return cores;
 }
 
 }  // namespace qx

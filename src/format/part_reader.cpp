@@ -5,9 +5,8 @@
 
 #include "arith/byte_order.h"
 #include "arith/crc.h"
-#include "files/ascii.h"
+#include "files/char_classes.h"
 #include "files/names.h"
-#include "format/char_classes.h"
 #include "format/header_text.h"
 
 namespace qx {

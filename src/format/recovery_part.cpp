@@ -12,8 +12,8 @@
 #include "arith/byte_order.h"
 #include "arith/crc.h"
 #include "arith/erasure_code.h"
+#include "files/char_classes.h"
 #include "files/names.h"
-#include "format/char_classes.h"
 #include "format/header_text.h"
 #include "format/part_file.h"
 

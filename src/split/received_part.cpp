@@ -1,8 +1,7 @@
 #include "split/received_part.h"
 
-#include "files/ascii.h"
+#include "files/char_classes.h"
 #include "files/streams.h"
-#include "format/char_classes.h"
 #include "format/part_reader.h"
 
 namespace qx {

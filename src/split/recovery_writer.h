@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <optional>
 
-#include "control/range.h"
-#include "control/run_services.h"
-#include "control/settings.h"
+#include "common/range.h"
+#include "common/run_services.h"
+#include "common/settings.h"
 #include "split/split_plan.h"
 #include "split/split_writer.h"
 

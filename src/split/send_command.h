@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "control/settings.h"
+#include "common/settings.h"
 
 namespace qx {
 

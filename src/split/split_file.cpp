@@ -9,8 +9,9 @@ namespace qx {
 
 void split_file(run_services& run, const settings& s,
                 const part_selection& part_wanted,
-                const part_selection& recovery_wanted, split_job& job,
-                std::int32_t split_param) {
+                const part_selection& recovery_wanted,
+                const named_source& source, std::int32_t split_param) {
+  split_job job = job_for(source);
   plan_split(run, s, part_wanted, job, split_param);
   refuse_recovery_outputs(run, s, recovery_wanted, job);
   // With -u the recovery parts follow the data parts in their upload file,

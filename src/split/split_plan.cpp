@@ -134,18 +134,12 @@ plan_outcome compute_plan(std::int64_t file_length, std::int32_t split_param,
   return out;
 }
 
-split_job resolve_source(file_system& files, const std::string& argument) {
+split_job job_for(const named_source& source) {
   split_job job;
-  job.argument = argument;
-  job.source_path = argument;
-  job.open_path = argument;
-  if (std::optional<std::string> stored = find_first(files, argument)) {
-    path_parts opened = split_path_uncut(argument);
-    job.source_path = opened.drive + opened.dir + *stored;
-    job.open_path = job.source_path;
-  }
-  fold_83_case(job.source_path);
-  job.path_parts = split_path_long(job.source_path, files.names());
+  job.argument = source.argument;
+  job.source_path = source.source_path;
+  job.open_path = source.open_path;
+  job.path_parts = source.path_parts;
   return job;
 }
 

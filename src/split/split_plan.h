@@ -5,9 +5,10 @@
 #include <optional>
 #include <string>
 
-#include "control/range.h"
-#include "control/run_services.h"
-#include "control/settings.h"
+#include "common/named_source.h"
+#include "common/range.h"
+#include "common/run_services.h"
+#include "common/settings.h"
 #include "files/file_system.h"
 #include "files/path_parts.h"
 
@@ -70,9 +71,9 @@ struct split_job {
   split_plan plan;
 };
 
-/// Looks the source up as DOS does and fills source_path, open_path and
-/// path_parts (not yet reduced).
-split_job resolve_source(file_system& files, const std::string& argument);
+/// The job of cutting the source the driver found; path_parts not yet
+/// reduced.
+split_job job_for(const named_source& source);
 
 /// Reads the source's time, opens and measures it, reads the send-command
 /// template, forms the names and fixes the plan, reporting it. Every

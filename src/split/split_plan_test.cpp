@@ -13,10 +13,11 @@
 #include <string>
 #include <tuple>
 
-#include "control/range.h"
-#include "control/reporter.h"
-#include "control/run_services.h"
-#include "control/settings.h"
+#include "common/range.h"
+#include "common/reporter.h"
+#include "common/run_services.h"
+#include "common/settings.h"
+#include "control/resolve_source.h"
 #include "support/memory_file_system.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
@@ -145,7 +146,7 @@ planned plan_in_memory(memory_file_system& fs, const std::string& name,
   progress_line no_progress;
   run_services run{fs, report, no_progress,
                    [] { return std::int64_t{952689600}; }, 1};
-  split_job job = resolve_source(fs, name);
+  split_job job = job_for(resolve_source(fs, name));
   planned out;
   try {
     plan_split(run, s, wanted, job, split_param);

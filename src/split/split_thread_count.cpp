@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "control/settings.h"
+#include "common/settings.h"
 
 namespace qx {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "control/settings.h"
+#include "common/settings.h"
 
 namespace qx {
 namespace {

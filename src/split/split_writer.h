@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "control/range.h"
-#include "control/run_services.h"
-#include "control/settings.h"
+#include "common/range.h"
+#include "common/run_services.h"
+#include "common/settings.h"
 #include "files/staged_file.h"
 #include "files/streams.h"
 #include "split/split_plan.h"

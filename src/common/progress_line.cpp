@@ -1,4 +1,4 @@
-#include "control/progress_line.h"
+#include "common/progress_line.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include <ostream>
 #include <string>
 
-#include "control/settings.h"
+#include "common/settings.h"
 
 namespace qx {
 

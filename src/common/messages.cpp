@@ -1,8 +1,8 @@
-#include "control/messages.h"
+#include "common/messages.h"
 
 #include <string_view>
 
-#include "control/catalogue.h"
+#include "common/catalogue.h"
 
 namespace qx {
 namespace {

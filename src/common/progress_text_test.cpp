@@ -1,4 +1,4 @@
-#include "control/progress_text.h"
+#include "common/progress_text.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "control/progress_line.h"
+#include "common/progress_line.h"
 
 namespace qx {
 namespace {

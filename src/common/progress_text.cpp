@@ -1,4 +1,4 @@
-#include "control/progress_text.h"
+#include "common/progress_text.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "control/range.h"
+#include "common/range.h"
 
 #include <gtest/gtest.h>
 

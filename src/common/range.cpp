@@ -1,11 +1,11 @@
-#include "control/range.h"
+#include "common/range.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
 
+#include "files/char_classes.h"
 #include "files/names.h"
-#include "format/char_classes.h"
 
 namespace qx {
 namespace {

@@ -3,10 +3,10 @@
 #include <ostream>
 #include <string>
 
-#include "control/catalogue.h"
-#include "control/ends.h"
-#include "control/messages.h"
-#include "control/progress_line.h"
+#include "common/catalogue.h"
+#include "common/ends.h"
+#include "common/messages.h"
+#include "common/progress_line.h"
 
 namespace qx {
 

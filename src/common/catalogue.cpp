@@ -1,4 +1,4 @@
-#include "control/catalogue.h"
+#include "common/catalogue.h"
 
 #include <algorithm>
 #include <iterator>

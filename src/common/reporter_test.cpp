@@ -1,4 +1,4 @@
-#include "control/reporter.h"
+#include "common/reporter.h"
 
 #include <gtest/gtest.h>
 

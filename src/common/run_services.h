@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <functional>
 
-#include "control/progress_line.h"
-#include "control/reporter.h"
+#include "common/progress_line.h"
+#include "common/reporter.h"
 #include "files/file_system.h"
 
 namespace qx {

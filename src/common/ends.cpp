@@ -1,4 +1,4 @@
-#include "control/ends.h"
+#include "common/ends.h"
 
 #include <array>
 #include <cstddef>

@@ -1,11 +1,11 @@
-#include "control/progress_line.h"
+#include "common/progress_line.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "control/reporter.h"
+#include "common/reporter.h"
 
 namespace qx {
 namespace {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <ostream>
 
-#include "control/progress_text.h"
+#include "common/progress_text.h"
 
 namespace qx {
 

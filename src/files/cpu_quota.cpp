@@ -1,4 +1,4 @@
-#include "control/cpu_quota.h"
+#include "files/cpu_quota.h"
 
 #include <algorithm>
 #include <charconv>
