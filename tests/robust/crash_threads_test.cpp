@@ -29,6 +29,7 @@ TEST(Crash, KillTrials) {
 
 #include "support/child_process.h"
 #include "support/patterned.h"
+#include "support/qx_command.h"
 #include "support/reference_parts.h"
 #include "support/scratch_dir.h"
 
@@ -37,7 +38,13 @@ namespace {
 
 using clock_type = std::chrono::steady_clock;
 
-constexpr std::size_t source_size = 64 << 20;
+// Large enough that the program writes a split of 255 parts on several
+// threads (from 100 KB a part); under an emulator, where a run of 64 MiB
+// takes many seconds, half of it, still above that.
+std::size_t source_size() {
+  return qx_runs_under_emulator() ? std::size_t{32} << 20
+                                  : std::size_t{64} << 20;
+}
 constexpr int part_count = 255;
 constexpr int trials = 24;
 
@@ -96,7 +103,7 @@ double delay_of(int trial, int count, double full) {
 class Crash : public ::testing::Test {
  protected:
   scratch_dir dir_;
-  const std::string source_ = patterned(source_size, 1);
+  const std::string source_ = patterned(source_size(), 1);
 
   void SetUp() override {
     ::mkdir("set", 0755);

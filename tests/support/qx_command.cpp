@@ -26,4 +26,8 @@ std::string qx_shell_command() {
   return line;
 }
 
+bool qx_runs_under_emulator() {
+  return qx_command().size() > 1;
+}
+
 }  // namespace qx::testing

@@ -14,4 +14,8 @@ std::vector<std::string> qx_command();
 /// character the shell treats specially).
 std::string qx_shell_command();
 
+/// Whether build/qx runs under an emulator, where every run takes many
+/// times as long.
+bool qx_runs_under_emulator();
+
 }  // namespace qx::testing
