@@ -92,13 +92,26 @@ target_link_libraries(qx_test_support PUBLIC qx_core GTest::gtest GTest::gmock
 set(QX_TEST_CODE_OPTIONS -O1 CACHE STRING
     "Compiler options for the tests' own code, after the build type's")
 target_compile_options(qx_test_support PUBLIC ${QX_TEST_CODE_OPTIONS})
-# On Windows every test source sees the POSIX calls the tests set up their
-# files with first, done there Windows' way or failing for the tests that
-# are skipped there.
+# Every test source sees GoogleTest and GoogleMock first, read once into a
+# precompiled header for each test program: reading them took as long as
+# compiling many a test. On Windows it sees before them the POSIX calls the
+# tests set up their files with, done there Windows' way or failing for the
+# tests that are skipped there.
+set(qx_test_prefix_headers <gtest/gtest.h> <gmock/gmock.h>)
 if(WIN32)
+  list(PREPEND qx_test_prefix_headers
+       ${PROJECT_SOURCE_DIR}/tests/support/posix_on_windows.h)
+endif()
+target_precompile_headers(qx_test_support PUBLIC ${qx_test_prefix_headers})
+# GCC 12 does not hold back the warnings of its library's headers when they
+# come from a precompiled header, and its -Warray-bounds and -Wstringop-*
+# report std::string operations there falsely (GCC bug 105329); the
+# sanitizer builds check the tests' memory accesses.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION
+                                            VERSION_LESS 13)
   target_compile_options(
-    qx_test_support PUBLIC -include
-                           ${PROJECT_SOURCE_DIR}/tests/support/posix_on_windows.h)
+    qx_test_support PUBLIC -Wno-array-bounds -Wno-stringop-overflow
+                           -Wno-stringop-overread)
 endif()
 # End-to-end tests run the real program in a scratch folder.
 # A cross build for Linux runs qx through the same emulator as the test
