@@ -1,5 +1,7 @@
 #include "combine/block_chain.h"
 
+#include <algorithm>
+
 #include "arith/crc.h"
 
 namespace qx {
@@ -47,6 +49,22 @@ bool chain_holds(const set_parts& parts, const block_layout& layout) {
     const block_state& state = parts[m].state;
     so_far = crc_through(so_far, state, layout, static_cast<int>(m) - 1);
     if (!state.running_crc || *state.running_crc != so_far) return false;
+  }
+  return true;
+}
+
+bool whole_by_own_crcs(const set_parts& parts) {
+  for (std::size_t m = 1; m < parts.size(); ++m) {
+    const set_part& part = parts[m];
+    if (!part.state.new_style) return false;
+    if (part.state.whole_intact) continue;
+    const bool may_hold = std::any_of(
+        part.sources.begin(), part.sources.end(), [](const block_source& src) {
+          return src.file->new_style() && !src.file->damaged &&
+                 !src.file->data_unreadable &&
+                 !(src.file->data_read && !src.file->own_crc_held);
+        });
+    if (!may_hold) return false;
   }
   return true;
 }

@@ -47,4 +47,10 @@ bool whole_holds(const set_parts& parts, const block_layout& layout,
 /// of the blocks up to its end: a chain no part of another version fits.
 bool chain_holds(const set_parts& parts, const block_layout& layout);
 
+/// Whether every part may be whole by its own CRC, whatever the table of
+/// the recovery parts said of its slices: read whole with its own CRC
+/// holding, or held by a file not yet read whole (whose slices others
+/// gave) that is not known to fail its own CRC.
+bool whole_by_own_crcs(const set_parts& parts);
+
 }  // namespace qx

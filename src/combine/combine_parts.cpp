@@ -215,7 +215,7 @@ class set_combiner {
     if (whole && (whole_holds(parts_, layout_.blocks, named_whole_crc()) ||
                   other_files_hold()))
       finish_whole();
-    if (layout_.table != nullptr && whole_by_their_own_crcs())
+    if (layout_.table != nullptr && whole_by_own_crcs(parts_))
       read_without_table();
     // Every part there, and the whole-file CRC decided on is not theirs:
     // recovery parts that name another one may yet hold up the file.
@@ -238,27 +238,6 @@ class set_combiner {
         break;
     }
     stop(ending::cannot_write_temporary, file_.temp_name());
-  }
-
-  // Whether every part may be whole by its own CRC, whatever the table of
-  // the recovery parts said of its slices: read whole with its own CRC
-  // holding, or held by a file not yet read whole (whose slices others
-  // gave) that is not known to fail its own CRC.
-  bool whole_by_their_own_crcs() const {
-    for (unsigned m = 1; m <= part_count(); ++m) {
-      const set_part& part = parts_[m];
-      if (!part.state.new_style) return false;
-      if (part.state.whole_intact) continue;
-      const bool may_hold = std::any_of(
-          part.sources.begin(), part.sources.end(),
-          [](const block_source& src) {
-            return src.file->new_style() && !src.file->damaged &&
-                   !src.file->data_unreadable &&
-                   !(src.file->data_read && !src.file->own_crc_held);
-          });
-      if (!may_hold) return false;
-    }
-    return true;
   }
 
   // Recovery parts never cost a part: where their table refuses parts
