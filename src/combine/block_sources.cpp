@@ -38,11 +38,10 @@ bool cut_in_header(const examined_part& p, const set_survey& survey,
          p.size <= header_length(survey, set, set_recovery);
 }
 
-std::vector<std::vector<block_source>> assign_blocks(
-    const set_survey& survey, const set_reference& set,
-    const std::vector<recovery_file*>& set_recovery) {
+set_parts assign_blocks(const set_survey& survey, const set_reference& set,
+                        const std::vector<recovery_file*>& set_recovery) {
   const unsigned count = set.part_count;
-  std::vector<std::vector<block_source>> blocks(count + 1);
+  set_parts parts(count + 1);
   const auto old_count = static_cast<int>(count);
   for (const auto& owned : survey.parts) {
     examined_part& p = *owned;
@@ -50,7 +49,7 @@ std::vector<std::vector<block_source>> assign_blocks(
         describes_a_set(p.header) && key_of(p.header) == set.key &&
         p.header.part_number >= 1 && p.header.part_number <= count) {
       const unsigned block = p.header.part_number;
-      blocks[block].push_back(
+      parts[block].sources.push_back(
           {&p, p.data_offset,
            block == p.slot ? source_kind::named : source_kind::misnamed});
     } else if (p.accepted() && !p.new_style() && set_recovery.empty() &&
@@ -61,28 +60,28 @@ std::vector<std::vector<block_source>> assign_blocks(
       // part from behind the bytes its length byte counts.
       const std::int64_t offset = block == 1 ? p.old_name_end : p.data_offset;
       if (offset < 0 || (block == 1 && !p.old_name)) continue;
-      blocks[block].push_back(
+      parts[block].sources.push_back(
           {&p, offset,
            block == p.slot ? source_kind::named : source_kind::misnamed});
     } else if (p.reading == part_reading::damaged_header && !set.old_style &&
                p.slot <= count &&
                !cut_in_header(p, survey, set, set_recovery)) {
-      blocks[p.slot].push_back({&p, header_length(survey, set, set_recovery),
-                                source_kind::damaged_header});
+      parts[p.slot].sources.push_back({&p,
+                                       header_length(survey, set, set_recovery),
+                                       source_kind::damaged_header});
     }
   }
-  for (auto& b : blocks)
-    std::stable_sort(b.begin(), b.end(),
+  for (set_part& part : parts)
+    std::stable_sort(part.sources.begin(), part.sources.end(),
                      [](const block_source& a, const block_source& c) {
                        return a.kind < c.kind;
                      });
-  return blocks;
+  return parts;
 }
 
-file_source source_of(const std::vector<std::vector<block_source>>& blocks,
-                      const examined_part* file) {
-  for (unsigned m = 0; m < blocks.size(); ++m)
-    for (const block_source& s : blocks[m])
+file_source source_of(const set_parts& parts, const examined_part* file) {
+  for (unsigned m = 0; m < parts.size(); ++m)
+    for (const block_source& s : parts[m].sources)
       if (s.file == file) return {&s, m};
   return {};
 }

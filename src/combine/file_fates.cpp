@@ -23,7 +23,7 @@ bool agrees_with_result(const set_outcome& o, const examined_part& p,
                         unsigned block) {
   if (!p.data_read || !p.own_crc_held) return true;
   return p.data_crc ==
-         block_crc(o.states[block], o.layout, static_cast<int>(block) - 1);
+         block_crc(o.parts[block].state, o.layout, static_cast<int>(block) - 1);
 }
 
 // A file that holds a part of the set.
@@ -43,7 +43,7 @@ file_fate source_fate(const set_outcome& o, const examined_part& p,
     ff.f = agrees_with_result(o, p, block) ? fate::remove : fate::keep;
     if (ff.f == fate::keep) ff.why = note::of_another_file_kept;
   }
-  const file_source source = source_of(o.blocks, &p);
+  const file_source source = source_of(o.parts, &p);
   if (source.source->kind == source_kind::misnamed && ff.f != fate::keep &&
       !damaged && contains(o.used, &p))
     fates.misnamed_parts.push_back({&p, block});
@@ -144,7 +144,7 @@ set_fates decide_fates(const set_outcome& o) {
   set_fates fates;
   for (const auto& owned : o.survey.parts) {
     const examined_part& p = *owned;
-    const file_source source = source_of(o.blocks, &p);
+    const file_source source = source_of(o.parts, &p);
     fates.files.push_back(source.source != nullptr
                               ? source_fate(o, p, source.block, fates)
                               : other_fate(o, p));

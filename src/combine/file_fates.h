@@ -11,6 +11,7 @@
 #include "combine/block_sources.h"
 #include "combine/combine_parts.h"
 #include "combine/set_choice.h"
+#include "combine/set_part.h"
 #include "combine/set_survey.h"
 #include "common/reporter.h"
 #include "files/file_system.h"
@@ -53,8 +54,7 @@ struct set_outcome {
   const set_survey& survey;
   const set_reference& set;
   const std::vector<recovery_file*>& set_recovery;
-  const std::vector<std::vector<block_source>>& blocks;
-  const std::vector<block_state>& states;
+  const set_parts& parts;
   const block_layout& layout;
   const std::vector<examined_part*>& used;  // parts whose data was read
   const std::vector<recovery_file*>& used_recovery;  // by the rebuild

@@ -1,9 +1,8 @@
 #include "combine/rebuild_attempts.h"
 
 #include <algorithm>
-#include <array>
 
-#include "arith/crc.h"
+#include "combine/block_chain.h"
 #include "combine/lost_part_rebuild.h"
 
 namespace qx {
@@ -17,14 +16,14 @@ constexpr std::size_t most_tries = 32;
 // most would need.
 std::vector<slice_repair> plan_repairs(
     const rebuild_scene& scene, const std::vector<recovery_file*>& recovery,
-    const std::vector<block_state>& states,
-    const std::vector<const recovery_file*>& skipped, unsigned& short_by) {
+    const set_parts& parts, const std::vector<const recovery_file*>& skipped,
+    unsigned& short_by) {
   std::vector<slice_repair> repairs(scene.layout.slice_count);
   short_by = 0;
   for (std::uint32_t s = 0; s < scene.layout.slice_count; ++s) {
     slice_repair& repair = repairs[s];
     for (unsigned m = 1; m <= scene.part_count; ++m)
-      if (!states[m].slice_intact[s])
+      if (!parts[m].state.slice_intact[s])
         repair.lost.push_back(static_cast<int>(m) - 1);
     for (recovery_file* r : recovery) {
       if (repair.used.size() == repair.lost.size()) break;
@@ -65,30 +64,28 @@ std::vector<std::vector<const recovery_file*>> skip_orders(
 bool holds_up(const rebuild_scene& scene,
               const std::vector<slice_repair>& repairs,
               const std::vector<std::vector<std::uint32_t>>& crcs,
-              std::vector<block_state>& states, rebuild_tally& tally) {
+              set_parts& parts, rebuild_tally& tally) {
   const block_layout& layout = scene.layout;
-  std::vector<block_state> rebuilt = states;
-  std::array<bool, 256> touched{};
+  set_parts rebuilt = parts;
   for (std::uint32_t s = 0; s < layout.slice_count; ++s)
     for (std::size_t l = 0; l < repairs[s].lost.size(); ++l) {
       const auto block = static_cast<std::size_t>(repairs[s].lost[l]);
-      block_state& state = rebuilt[block + 1];
+      block_state& state = rebuilt[block + 1].state;
       state.slice_crc[s] = crcs[s][l];
       state.slice_intact[s] = true;
-      touched[block + 1] = true;
       if (scene.table != nullptr &&
           (*scene.table)[block * layout.slice_count + s] != crcs[s][l])
         return false;
     }
+  // The parts with a slice lost are those rebuilt.
+  const auto touched = [&](unsigned m) { return !parts[m].state.complete(); };
   std::uint32_t whole = 0;
   bool chain_holds = true;
   for (unsigned m = 1; m <= scene.part_count; ++m) {
-    rebuilt[m].new_style = true;
-    const int block = static_cast<int>(m) - 1;
-    whole = crc32_combine(whole, block_crc(rebuilt[m], layout, block),
-                          static_cast<std::uint64_t>(layout.length(block)));
-    if (!touched[m] && rebuilt[m].running_crc &&
-        *rebuilt[m].running_crc != whole)
+    block_state& state = rebuilt[m].state;
+    state.new_style = true;
+    whole = crc_through(whole, state, layout, static_cast<int>(m) - 1);
+    if (!touched(m) && state.running_crc && *state.running_crc != whole)
       chain_holds = false;
   }
   // Where the recovery parts name the whole file's CRC, it decides: a part
@@ -96,11 +93,11 @@ bool holds_up(const rebuild_scene& scene,
   // whose CRC of the file so far is that version's.
   if (scene.whole_file_crc ? whole != *scene.whole_file_crc : !chain_holds)
     return false;
-  states = std::move(rebuilt);
   tally.whole_crc = whole;
   tally.rebuilt = 0;
   for (unsigned m = 1; m <= scene.part_count; ++m)
-    if (touched[m]) ++tally.rebuilt;
+    if (touched(m)) ++tally.rebuilt;
+  parts = std::move(rebuilt);
   return true;
 }
 
@@ -108,8 +105,7 @@ bool holds_up(const rebuild_scene& scene,
 
 rebuild_outcome rebuild_from(const rebuild_scene& scene,
                              const std::vector<recovery_file*>& recovery,
-                             std::vector<block_state>& states,
-                             rebuild_tally& tally) {
+                             set_parts& parts, rebuild_tally& tally) {
   std::int64_t unchecked = 0;
   for (const recovery_file* r : recovery)
     if (!r->data_checked) unchecked += scene.layout.coded_size();
@@ -121,7 +117,7 @@ rebuild_outcome rebuild_from(const rebuild_scene& scene,
   for (const auto& skipped : skip_orders(recovery)) {
     unsigned short_here = 0;
     const std::vector<slice_repair> repairs =
-        plan_repairs(scene, recovery, states, skipped, short_here);
+        plan_repairs(scene, recovery, parts, skipped, short_here);
     if (skipped.empty()) tally.short_by = short_here;
     if (short_here > 0) {
       if (skipped.empty()) return rebuild_outcome::short_of_parts;
@@ -146,7 +142,7 @@ rebuild_outcome rebuild_from(const rebuild_scene& scene,
       for (recovery_file* r : repair.used)
         if (std::find(used.begin(), used.end(), r) == used.end())
           used.push_back(r);
-    if (holds_up(scene, repairs, crcs, states, tally)) {
+    if (holds_up(scene, repairs, crcs, parts, tally)) {
       tally.used = used;
       return rebuild_outcome::done;
     }
@@ -183,7 +179,7 @@ std::vector<std::vector<recovery_file*>> recovery_groups(
   return groups;
 }
 
-bool could_rebuild(const std::vector<std::vector<block_source>>& blocks,
+bool could_rebuild(const set_parts& parts,
                    const std::vector<recovery_file*>& recovery,
                    const block_layout& layout, bool has_table,
                    unsigned part_count) {
@@ -198,7 +194,7 @@ bool could_rebuild(const std::vector<std::vector<block_source>>& blocks,
       }
       const std::int64_t end =
           layout.slice_begin(s) + layout.slice_length(block, s);
-      for (const block_source& src : blocks[m])
+      for (const block_source& src : parts[m].sources)
         if (src.file->size >= src.data_offset + end) {
           ++there;
           break;

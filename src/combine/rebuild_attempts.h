@@ -9,6 +9,7 @@
 #include "combine/block_sources.h"
 #include "combine/recovery_set.h"
 #include "combine/set_choice.h"
+#include "combine/set_part.h"
 #include "combine/set_survey.h"
 #include "common/progress_line.h"
 #include "files/file_system.h"
@@ -52,11 +53,10 @@ struct rebuild_tally {
 /// the table's, and the whole file's CRC-32 the recovery parts', or where
 /// they name none, at the end of every part read sound the CRC-32 of the
 /// file so far that it carries). On done, the
-/// states hold the rebuilt slices.
+/// parts hold the rebuilt slices.
 rebuild_outcome rebuild_from(const rebuild_scene& scene,
                              const std::vector<recovery_file*>& recovery,
-                             std::vector<block_state>& states,
-                             rebuild_tally& tally);
+                             set_parts& parts, rebuild_tally& tally);
 
 /// The recovery parts of the set's values by whole-file CRC: the decided
 /// group first, then the others, most parts first.
@@ -67,7 +67,7 @@ std::vector<std::vector<recovery_file*>> recovery_groups(
 /// Whether, before anything is read, the files there could rebuild the set
 /// at all: in every slice as many blocks as there are parts, counting every
 /// file long enough to hold its share.
-bool could_rebuild(const std::vector<std::vector<block_source>>& blocks,
+bool could_rebuild(const set_parts& parts,
                    const std::vector<recovery_file*>& recovery,
                    const block_layout& layout, bool has_table,
                    unsigned part_count);

@@ -35,6 +35,7 @@ struct witness {
   std::optional<std::uint32_t> whole_file_crc;
   bool recovery = false;
   bool first_part = false;  // the file in part 1's place
+  unsigned number = 0;      // the part's or recovery part's it says it is
 };
 
 /// The set the witnesses name, and the whole file's CRC-32 its recovery

@@ -13,29 +13,23 @@ constexpr std::size_t most_alternatives = 3;
 // CRC) are one voice.
 std::vector<witness> witnesses_of(const set_survey& survey) {
   std::vector<witness> witnesses;
-  std::vector<unsigned> numbers;
-  const auto add = [&](witness w, unsigned number) {
-    for (std::size_t i = 0; i < witnesses.size(); ++i) {
-      witness& seen = witnesses[i];
-      if (numbers[i] == number && seen.recovery == w.recovery &&
+  const auto add = [&](witness w) {
+    for (witness& seen : witnesses)
+      if (seen.number == w.number && seen.recovery == w.recovery &&
           seen.key == w.key && seen.whole_file_crc == w.whole_file_crc) {
         seen.first_part = seen.first_part || w.first_part;
         return;
       }
-    }
     witnesses.push_back(std::move(w));
-    numbers.push_back(number);
   };
   for (const auto& p : survey.parts)
     if (p->accepted() && p->new_style() && describes_a_set(p->header))
       add({key_of(p->header), p->claimed_whole_crc, false,
-           p.get() == survey.first_accepted},
-          p->header.part_number);
+           p.get() == survey.first_accepted, p->header.part_number});
   for (const recovery_file& r : survey.recovery)
     if (r.accepted())
       add({key_of(header_as_parts_read(r.header)), r.header.whole_file_crc,
-           true, false},
-          r.number());
+           true, false, r.number()});
   return witnesses;
 }
 

@@ -124,6 +124,17 @@ examined_part* set_survey::first_part() const {
   return best;
 }
 
+void set_survey::forget_data() {
+  for (recovery_file& r : recovery) {
+    r.data_checked = r.data_unreadable = r.whole_holds = false;
+    r.slice_intact.clear();
+  }
+  for (auto& p : parts) {
+    p->data_read = p->own_crc_held = p->damaged = p->data_unreadable = false;
+    p->data_crc = 0;
+  }
+}
+
 void set_survey::release_files() {
   for (auto& p : parts) p->handle.reset();
   for (recovery_file& r : recovery) r.handle.reset();

@@ -32,6 +32,8 @@ struct set_survey {
   /// one, before the rest.
   examined_part* first_part() const;
   bool slot_seen(unsigned k) const { return slot_file(k) != nullptr; }
+  /// Forgets what reading the files' data found, for a try of another set.
+  void forget_data();
   /// Closes every file read.
   void release_files();
 };
