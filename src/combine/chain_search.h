@@ -44,9 +44,7 @@ enum class chain_found { yes, no, write_failed };
 
 /// Reads every other file of each part that several files hold, and where
 /// the choices make a chain, puts the files chosen in place, in the parts
-/// and in target; else leaves the parts and target as they were read. Each
-/// file is read once as it is checked, into place; only a block that
-/// another file's bytes came to stand over is read again.
+/// and in target; else leaves the parts and target as they were read.
 chain_found read_other_files(set_reader& reader, const set_layout& layout,
                              const set_target& target,
                              std::optional<std::uint32_t> named,
