@@ -1,6 +1,5 @@
 #include "combine/combine_parts.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "combine/recovery_set.h"
 #include "combine/set_choice.h"
 #include "combine/set_ends.h"
-#include "combine/set_part.h"
 #include "combine/set_survey.h"
 #include "combine/set_try.h"
 #include "files/filetime.h"
@@ -26,11 +24,12 @@ namespace qx {
 namespace {
 
 // A combine: every file of the set's names is looked at first (set_survey),
-// the set is decided by what the files agree on (set_choice), the files
-// that hold each part are chosen (block_sources) and their data read into
-// the file being rebuilt (set_reader), lost slices are rebuilt from the
-// recovery parts (rebuild_attempts), and only then is each file removed,
-// erased or kept (file_fates, set_ends).
+// the set is decided by what the files agree on (set_choice), and each
+// set worth a try is one set_try: the files that hold each part are chosen
+// (block_sources) and their data read into the file being rebuilt
+// (set_reader), lost slices are rebuilt from the recovery parts, group by
+// group (group_rebuild, rebuild_attempts), and only then is each file
+// removed, erased or kept (file_fates, set_ends).
 class set_combiner {
  public:
   set_combiner(run_services& run, const settings& s,
@@ -179,16 +178,12 @@ class set_combiner {
   // Whether a chain of other files of the parts makes the set's file; the
   // files chosen are then in place.
   bool other_files_hold() {
-    switch (read_other_files(try_.reader, try_.layout, try_.target(file_.out()),
-                             try_.named_whole_crc(), try_.parts)) {
-      case chain_found::yes:
-        return true;
-      case chain_found::no:
-        return false;
-      case chain_found::write_failed:
-        break;
-    }
-    stop(ending::cannot_write_temporary, file_.temp_name());
+    const chain_found found =
+        read_other_files(try_.reader, try_.layout, try_.target(file_.out()),
+                         try_.named_whole_crc(), try_.parts);
+    if (found == chain_found::write_failed)
+      stop(ending::cannot_write_temporary, file_.temp_name());
+    return found == chain_found::yes;
   }
 
   // Recovery parts never cost a part: where their table refuses parts
@@ -210,11 +205,7 @@ class set_combiner {
   // Every part was there and sound, and the whole-file CRC holds.
   [[noreturn]] void finish_whole() {
     try_.tally.whole_crc = whole_crc(try_.parts, try_.layout.blocks);
-    std::int64_t written = 0;
-    for (unsigned m = 1; m <= part_count(); ++m)
-      written += block_length(try_.parts[m].state, try_.layout.blocks,
-                              static_cast<int>(m) - 1);
-    finish_file(written);
+    finish_file(try_.blocks_length());
   }
 
   // The set is rebuilt from its recovery parts: from those of the whole-file
@@ -225,16 +216,11 @@ class set_combiner {
                           [this](const std::vector<recovery_file*>& group) {
                             take_up_group(group);
                           });
-    switch (result.outcome) {
-      case rebuild_outcome::done:
-        finish_file(try_.reference.key.total_length);
-      case rebuild_outcome::write_failed:
-        stop(ending::cannot_write_temporary, file_.temp_name());
-      case rebuild_outcome::refuted:
-        wrong_rebuild();
-      case rebuild_outcome::short_of_parts:
-        break;
-    }
+    if (result.outcome == rebuild_outcome::done)
+      finish_file(try_.reference.key.total_length);
+    if (result.outcome == rebuild_outcome::write_failed)
+      stop(ending::cannot_write_temporary, file_.temp_name());
+    if (result.outcome == rebuild_outcome::refuted) wrong_rebuild();
     report_failure(result.needed);
   }
 
@@ -255,19 +241,7 @@ class set_combiner {
   }
 
   set_fates fates_for(bool rebuilt) const {
-    const set_outcome outcome{survey_,
-                              try_.reference,
-                              try_.recovery,
-                              try_.parts,
-                              try_.layout.blocks,
-                              try_.reader.used(),
-                              try_.tally.used,
-                              try_.tally.suspects,
-                              keep(),
-                              try_.named_by_others,
-                              rebuilt,
-                              try_.tally.whole_crc};
-    return decide_fates(outcome);
+    return decide_fates(try_.outcome(survey_, keep(), rebuilt));
   }
 
   [[noreturn]] void report_failure(unsigned parts_needed = 0) {

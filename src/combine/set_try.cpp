@@ -69,6 +69,21 @@ blocks_read set_try::read_blocks(rebuilt_file& file, const set_survey& survey,
   return {};
 }
 
+std::int64_t set_try::blocks_length() const {
+  std::int64_t length = 0;
+  for (unsigned m = 1; m <= part_count(); ++m)
+    length +=
+        block_length(parts[m].state, layout.blocks, static_cast<int>(m) - 1);
+  return length;
+}
+
+set_outcome set_try::outcome(const set_survey& survey, bool keep,
+                             bool rebuilt) const {
+  return {survey,        reference,       recovery,   parts,
+          layout.blocks, reader.used(),   tally.used, tally.suspects,
+          keep,          named_by_others, rebuilt,    tally.whole_crc};
+}
+
 void set_try::reset() {
   parts.clear();
   reader.forget_used();

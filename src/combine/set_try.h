@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "combine/block_reading.h"
+#include "combine/file_fates.h"
 #include "combine/rebuild_attempts.h"
 #include "combine/rebuilt_file.h"
 #include "combine/recovery_set.h"
@@ -66,6 +67,13 @@ struct set_try {
   /// old-style one read whole, takes the date and time behind its name.
   blocks_read read_blocks(rebuilt_file& file, const set_survey& survey,
                           progress_line& progress);
+
+  /// The bytes the blocks stand for in the file, as they were read.
+  std::int64_t blocks_length() const;
+
+  /// What the try came to, for the fates of the files: keep with -dp,
+  /// rebuilt where the file was.
+  set_outcome outcome(const set_survey& survey, bool keep, bool rebuilt) const;
 
   /// Forgets what reading and rebuilding found, for the next try.
   void reset();
