@@ -146,15 +146,14 @@ planned plan_in_memory(memory_file_system& fs, const std::string& name,
   progress_line no_progress;
   run_services run{fs, report, no_progress,
                    [] { return std::int64_t{952689600}; }, 1};
-  split_job job = job_for(resolve_source(fs, name));
   planned out;
   try {
-    plan_split(run, s, wanted, job, split_param);
+    out.plan = plan_split(run, s, wanted, resolve_source(fs, name), split_param)
+                   .source.plan;
   } catch (const run_end& end) {
     out.exit_code = end.exit_code;
   }
   out.console = console.str();
-  out.plan = job.plan;
   return out;
 }
 
