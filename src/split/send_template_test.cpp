@@ -3,38 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <optional>
-#include <sstream>
 #include <string>
+#include <utility>
 
-#include "common/reporter.h"
 #include "support/memory_file_system.h"
+#include "support/step_run.h"
 
 namespace qx {
 namespace {
 
 using testing::memory_file_system;
 
-struct read_outcome {
-  std::optional<int> exit_code;  // when the run ended
-  std::string console;
+struct read_outcome : testing::step_outcome {
   send_template read;
 };
 
 read_outcome read_in_memory(memory_file_system& fs, const std::string& name) {
-  std::ostringstream console;
-  reporter report(console);
-  report.set_mode(print_mode{true, false, false});
-  progress_line no_progress;
-  run_services run{fs, report, no_progress,
-                   [] { return std::int64_t{952689600}; }, 1};
-  read_outcome out;
-  try {
-    out.read = read_send_template(run, name);
-  } catch (const run_end& end) {
-    out.exit_code = end.exit_code;
-  }
-  out.console = console.str();
-  return out;
+  send_template read;
+  testing::step_outcome step = testing::run_step(
+      fs, print_mode{true, false, false},
+      [&](run_services& run) { read = read_send_template(run, name); });
+  return {std::move(step), std::move(read)};
 }
 
 TEST(SendTemplate, LinesEndInLfAndTheTextAtItsLimit) {

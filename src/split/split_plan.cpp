@@ -5,7 +5,6 @@
 
 #include "arith/erasure_code.h"
 #include "files/filetime.h"
-#include "files/lookup.h"
 #include "files/names.h"
 #include "format/part_file.h"
 #include "split/received_part.h"

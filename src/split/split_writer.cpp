@@ -2,19 +2,16 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdio>
 #include <optional>
 #include <vector>
 
 #include "arith/crc.h"
 #include "files/filetime.h"
 #include "files/identity.h"
-#include "files/path_parts.h"
 #include "files/staged_file.h"
 #include "files/streams.h"
 #include "format/autobin.h"
 #include "format/part_file.h"
-#include "format/recovery_part.h"
 #include "format/thread_runner.h"
 #include "split/output_names.h"
 #include "split/part_front.h"
