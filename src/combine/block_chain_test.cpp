@@ -35,14 +35,14 @@ TEST(BlockChain, FoldsTheBlocksIntoTheFileUpToEachEnd) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     set_parts parts(4);
-    for (int b = 0; b < 3; ++b) {
-      const std::size_t end = std::min<std::size_t>(2500, (b + 1) * 1000u);
+    for (std::size_t b = 0; b < 3; ++b) {
+      const std::size_t end = std::min<std::size_t>(2500, (b + 1) * 1000);
       std::optional<std::uint32_t> so_far;
       if (c.new_style)
         so_far =
             b == 1 ? c.second_carries : reference_crc32(file.substr(0, end));
-      parts[static_cast<std::size_t>(b) + 1].state = sound_block(
-          file.substr(b * 1000u, end - b * 1000u), c.new_style, so_far);
+      parts[b + 1].state = sound_block(file.substr(b * 1000, end - b * 1000),
+                                       c.new_style, so_far);
     }
     EXPECT_EQ(reference_crc32(file), whole_crc(parts, layout));
     EXPECT_EQ(500, block_length(parts[3].state, layout, 2));

@@ -8,16 +8,15 @@
 #include <cstdint>
 #include <map>
 #include <optional>
-#include <sstream>
 #include <string>
 
-#include "common/reporter.h"
 #include "common/run_services.h"
 #include "common/settings.h"
 #include "support/fixed_timezone.h"
 #include "support/memory_file_system.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
+#include "support/step_run.h"
 #include "support/windows_names.h"
 
 namespace qx {
@@ -42,20 +41,11 @@ struct combined {
 combined combine_in_memory(file_system& fs, std::uint16_t options) {
   settings s;
   s.option_flags = static_cast<std::uint16_t>(OPT_DOS83 | OPT_SHELL | options);
-  std::ostringstream console;
-  reporter report(console);
-  report.set_mode(print_mode_of(s));
-  progress_line no_progress;
-  run_services run{fs, report, no_progress,
-                   [] { return std::int64_t{952689600}; }, 1};
-  combined out;
-  try {
-    combine_parts(run, s, {"demo", "demo"});
-  } catch (const run_end& end) {
-    out.exit_code = end.exit_code;
-  }
-  out.console = console.str();
-  return out;
+  const testing::step_outcome step =
+      testing::run_step(fs, print_mode_of(s), [&](run_services& run) {
+        combine_parts(run, s, {"demo", "demo"});
+      });
+  return {step.exit_code.value_or(-1), step.console};
 }
 
 files_map files_in(const memory_file_system& fs) {

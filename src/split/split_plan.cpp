@@ -5,9 +5,7 @@
 
 #include "arith/erasure_code.h"
 #include "files/filetime.h"
-#include "files/lookup.h"
 #include "files/names.h"
-#include "files/streams.h"
 #include "format/part_file.h"
 #include "split/received_part.h"
 
@@ -16,49 +14,22 @@ namespace {
 
 constexpr std::int64_t max_file_length = 2147483647;
 constexpr std::int32_t min_part_size = 5000;
-constexpr std::size_t template_limit = 512;
 
 std::string decimal(std::int64_t value) {
   return std::to_string(value);
 }
 
-// Reads the -sf template: at most 512 bytes, every CR LF and lone CR made
-// an LF, a NUL ending the text, and one final LF dropped.
-void read_send_template(run_services& run, const settings& s, split_job& job) {
-  const std::string& name = s.send_cmd_file;
-  std::optional<std::string> path = find_existing(run.files, name);
-  std::unique_ptr<file> f = path ? run.files.open_read(*path) : nullptr;
-  if (!f) run.report.end(ending::template_unreadable, name);
-  job.send_template_identity = f->identity();
-  if (!job.send_template_identity)
-    run.report.end(ending::template_unreadable, name);
-  char raw[template_limit];
-  const std::int64_t read = read_fully(*f, 0, raw, template_limit);
-  if (read < 0) run.report.end(ending::template_unreadable, name);
-  const auto got = static_cast<std::size_t>(read);
-  std::string& text = job.send_template;
-  text.clear();
-  for (std::size_t i = 0; i < got && raw[i] != '\0'; ++i) {
-    if (raw[i] == '\r') {
-      if (i + 1 < got && raw[i + 1] == '\n') ++i;
-      text += '\n';
-    } else {
-      text += raw[i];
-    }
-  }
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-}
-
 // A later part or a recovery part given for the first ("qx name.b02",
 // "qx name.r01"), intact or not: the run ends instead and tells how to
 // rebuild the file.
-void refuse_a_received_part(reporter& report, const split_job& job) {
-  const path_parts parts = split_path_uncut(job.source_path);
-  if (!names_received_part(parts.ext) || !begins_with_part_magic(*job.source))
+void refuse_a_received_part(reporter& report, const named_source& source,
+                            file& opened) {
+  const path_parts parts = split_path_uncut(source.source_path);
+  if (!names_received_part(parts.ext) || !begins_with_part_magic(opened))
     return;
   report.messages.msg_arg2 =
       parts.drive + parts.dir + parts.name + part_file_suffix(1);
-  report.end(ending::later_part_given, job.argument);
+  report.end(ending::later_part_given, source.argument);
 }
 
 // Recovery parts stand beside new-style parts of a real split, at most
@@ -134,58 +105,75 @@ plan_outcome compute_plan(std::int64_t file_length, std::int32_t split_param,
   return out;
 }
 
-split_job job_for(const named_source& source) {
-  split_job job;
-  job.argument = source.argument;
-  job.source_path = source.source_path;
-  job.open_path = source.open_path;
-  job.path_parts = source.path_parts;
-  return job;
+bool part_selected(const split_plan& plan, const part_selection& part_wanted,
+                   unsigned j) {
+  return !plan.has(OPT_RANGE) || part_wanted[j];
 }
 
-void plan_split(run_services& run, const settings& s,
-                const part_selection& part_wanted, split_job& job,
-                std::int32_t split_param) {
+std::int64_t part_data_size(const split_plan& plan, unsigned j) {
+  const std::int64_t offset =
+      static_cast<std::int64_t>(j - 1) * plan.split_size;
+  return j == static_cast<unsigned>(plan.part_count) ? plan.file_length - offset
+                                                     : plan.split_size;
+}
+
+send_target send_target_of(const planned_source& source) {
+  return {source.path_parts.name, source.path_parts.ext, source.header_name,
+          static_cast<std::uint32_t>(source.plan.part_count),
+          source.plan.no_split};
+}
+
+planned_split plan_split(run_services& run, const settings& s,
+                         const part_selection& part_wanted,
+                         const named_source& source, std::int32_t split_param) {
+  planned_split split;
+  planned_source& planned = split.source;
   std::string text;
   std::uint32_t packed = 0;
-  filetime_result time = get_filetime(run.files, job.open_path, text, packed);
+  filetime_result time =
+      get_filetime(run.files, source.open_path, text, packed);
   if (time == filetime_result::ok) {
-    job.timestamp_text = text;
-    job.source_dostime = packed;
+    planned.timestamp_text = text;
+    planned.source_dostime = packed;
   } else if (time == filetime_result::failed) {
-    run.report.messages.msg_arg1 = job.source_path;
+    run.report.messages.msg_arg1 = source.source_path;
     run.report.show(note::timestamp_unreadable);
   }
 
   // What was opened decides: only an ordinary file opens for reading.
-  job.source = run.files.open_read(job.open_path);
-  if (!job.source) run.report.end(ending::source_unreadable, job.source_path);
+  opened_source& reading = split.reading;
+  reading.source_path = source.source_path;
+  reading.handle = run.files.open_read(source.open_path);
+  if (!reading.handle)
+    run.report.end(ending::source_unreadable, source.source_path);
+  file& opened = *reading.handle;
   // A source that opens now but could not be opened for its time is cut
   // without it: that is told, as when the time itself cannot be read.
   if (time == filetime_result::cannot_open) {
-    run.report.messages.msg_arg1 = job.source_path;
+    run.report.messages.msg_arg1 = source.source_path;
     run.report.show(note::timestamp_unreadable);
   }
-  refuse_a_received_part(run.report, job);
+  refuse_a_received_part(run.report, source, opened);
 
-  if (!s.send_cmd_file.empty()) read_send_template(run, s, job);
+  if (!s.send_cmd_file.empty())
+    split.sender = read_send_template(run, s.send_cmd_file);
 
   // The header carries the name as the platform writes it for others (on
   // Windows in code page 850 where DOS can read it); the parts are named in
   // 8.3 form, as a file here can be named.
-  path_parts& parts = job.path_parts;
-  job.header_name = run.files.name_for_header(parts.name + parts.ext);
+  path_parts& parts = planned.path_parts = source.path_parts;
+  planned.header_name = run.files.name_for_header(parts.name + parts.ext);
   make_83_name(parts.name, parts.ext, run.files.names());
   parts.name = run.files.holdable_name(parts.name);
-  job.upload_is_directory = names_directory(run.files, s.upload_name);
+  const bool upload_is_directory = names_directory(run.files, s.upload_name);
 
-  std::int64_t length = job.source->size();
-  if (length < 0) run.report.end(ending::source_unreadable, job.source_path);
+  std::int64_t length = opened.size();
+  if (length < 0) run.report.end(ending::source_unreadable, source.source_path);
   if (length > max_file_length)
     run.report.end(ending::too_large, decimal(length));
 
   plan_outcome outcome = compute_plan(length, split_param, part_wanted);
-  split_plan& plan = job.plan = outcome.plan;
+  split_plan& plan = planned.plan = outcome.plan;
   switch (outcome.refusal) {
     case plan_refusal::too_short:
       run.report.end(ending::too_short, decimal(plan.file_length));
@@ -205,9 +193,9 @@ void plan_split(run_services& run, const settings& s,
     plan.option_flags = static_cast<std::uint16_t>(
         (s.option_flags & ~OPT_RANGE) | OPT_BIN | OPT_UPLOAD_SINGLE);
   } else {
-    run.report.messages.msg_arg1 = job.source_path;
+    run.report.messages.msg_arg1 = source.source_path;
     run.report.show(note::splitting);
-    if (job.source_path.size() > 30) run.report.show(note::line_break);
+    if (source.source_path.size() > 30) run.report.show(note::line_break);
     char count[16];
     std::snprintf(count, sizeof count, "%02X",
                   static_cast<unsigned>(plan.part_count));
@@ -220,6 +208,9 @@ void plan_split(run_services& run, const settings& s,
     plan.last_wanted = static_cast<std::int16_t>(plan.part_count);
   if (plan.has(OPT_RANGE) || s.recovery_range)
     run.report.show(note::only_selected_parts);
+  split.outputs = output_names_for(s, parts, plan.has(OPT_UPLOAD_SINGLE),
+                                   upload_is_directory);
+  return split;
 }
 
 }  // namespace qx

@@ -1,16 +1,17 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <optional>
 #include <string>
 
 #include "common/named_source.h"
 #include "common/range.h"
 #include "common/run_services.h"
 #include "common/settings.h"
-#include "files/file_system.h"
 #include "files/path_parts.h"
+#include "split/opened_source.h"
+#include "split/output_names.h"
+#include "split/send_command.h"
+#include "split/send_template.h"
 
 namespace qx {
 
@@ -49,37 +50,41 @@ struct plan_outcome {
 plan_outcome compute_plan(std::int64_t file_length, std::int32_t split_param,
                           const part_selection& part_wanted);
 
-/// The source of a split as planning resolves it, and its plan.
-struct split_job {
-  std::string argument;     // as the command line gives it
-  std::string source_path;  // as messages show it
-  std::string open_path;    // as it is opened
-  /// After planning, name is the part base name and ext the reduced
-  /// extension without its dot.
+/// Whether part j of the plan is written: every part, or with a range those
+/// part_wanted marks.
+bool part_selected(const split_plan& plan, const part_selection& part_wanted,
+                   unsigned j);
+
+/// The bytes of the source that part j holds: the last part is shorter.
+std::int64_t part_data_size(const split_plan& plan, unsigned j);
+
+/// The source of a split as planning leaves it, the same from then on.
+struct planned_source {
+  /// name is the part base name, ext the reduced extension without its
+  /// dot; drive and dir as the source's.
   qx::path_parts path_parts;
-  std::string header_name;
+  std::string header_name;  // the source's name as part headers carry it
   std::string timestamp_text;
   std::uint32_t source_dostime = 0;
-  std::string send_template;
-  /// The -sf template file as it was read, when there is one: an output
-  /// must never replace it.
-  std::optional<file_identity> send_template_identity;
-  /// Whether the -u value names a directory to put the outputs in, as the
-  /// file system showed it when the names were formed.
-  bool upload_is_directory = false;
-  std::unique_ptr<file> source;
   split_plan plan;
 };
 
-/// The job of cutting the source the driver found; path_parts not yet
-/// reduced.
-split_job job_for(const named_source& source);
+/// What a send command names for a part of source.
+send_target send_target_of(const planned_source& source);
+
+/// What planning hands the writers.
+struct planned_split {
+  planned_source source;
+  opened_source reading;
+  send_template sender;  // empty without -sf
+  output_names outputs;
+};
 
 /// Reads the source's time, opens and measures it, reads the send-command
 /// template, forms the names and fixes the plan, reporting it. Every
 /// refusal ends the run.
-void plan_split(run_services& run, const settings& s,
-                const part_selection& part_wanted, split_job& job,
-                std::int32_t split_param);
+planned_split plan_split(run_services& run, const settings& s,
+                         const part_selection& part_wanted,
+                         const named_source& source, std::int32_t split_param);
 
 }  // namespace qx

@@ -9,18 +9,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "common/range.h"
-#include "common/reporter.h"
 #include "common/run_services.h"
 #include "common/settings.h"
 #include "control/resolve_source.h"
 #include "support/memory_file_system.h"
 #include "support/patterned.h"
 #include "support/reference_parts.h"
+#include "support/step_run.h"
 
 namespace qx {
 namespace {
@@ -130,9 +130,7 @@ auto fields(const settings& s) {
                   s.send_cmd, s.send_cmd_file, s.upload_name, s.line_sep);
 }
 
-struct planned {
-  std::optional<int> exit_code;  // when the run ended
-  std::string console;
+struct planned : testing::step_outcome {
   split_plan plan;
 };
 
@@ -140,22 +138,13 @@ struct planned {
 planned plan_in_memory(memory_file_system& fs, const std::string& name,
                        const settings& s, const part_selection& wanted,
                        std::int32_t split_param) {
-  std::ostringstream console;
-  reporter report(console);
-  report.set_mode(print_mode_of(s));
-  progress_line no_progress;
-  run_services run{fs, report, no_progress,
-                   [] { return std::int64_t{952689600}; }, 1};
-  split_job job = job_for(resolve_source(fs, name));
-  planned out;
-  try {
-    plan_split(run, s, wanted, job, split_param);
-  } catch (const run_end& end) {
-    out.exit_code = end.exit_code;
-  }
-  out.console = console.str();
-  out.plan = job.plan;
-  return out;
+  split_plan plan;
+  testing::step_outcome step =
+      testing::run_step(fs, print_mode_of(s), [&](run_services& run) {
+        plan = plan_split(run, s, wanted, resolve_source(fs, name), split_param)
+                   .source.plan;
+      });
+  return {std::move(step), plan};
 }
 
 TEST(PlanSplit, PlansAndTheirReport) {

@@ -1,152 +1,50 @@
 #include "split/split_writer.h"
 
-#include <algorithm>
-#include <cassert>
-#include <cstdio>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "arith/crc.h"
 #include "files/filetime.h"
 #include "files/identity.h"
-#include "files/path_parts.h"
 #include "files/staged_file.h"
-#include "files/streams.h"
-#include "format/autobin.h"
-#include "format/part_file.h"
-#include "format/recovery_part.h"
 #include "format/thread_runner.h"
-#include "split/part_sequence.h"
-#include "split/send_command.h"
+#include "split/output_names.h"
+#include "split/part_front.h"
+#include "split/part_writer.h"
 #include "split/split_thread_count.h"
 
 namespace qx {
 namespace {
 
-// What every writer of a split reads besides its job.
-struct split_inputs {
-  const settings& s;
-  const part_selection& part_wanted;
-  file_system& files;
-  progress_line& progress;
-};
-
-}  // namespace
-
-std::string unplaced_output_base(const settings& s, const split_job& job) {
-  const path_parts& parts = job.path_parts;
-  if (s.parts_beside_source) return parts.drive + parts.dir + parts.name;
-  return parts.name;
-}
-
-std::string output_name(const settings& s, const split_job& job, char letter,
-                        unsigned j) {
-  const std::string& upload = s.upload_name;
-  const std::string& base = job.path_parts.name;
-  if (job.plan.has(OPT_UPLOAD_SINGLE)) {
-    if (upload.empty()) return unplaced_output_base(s, job) + ".upl";
-    if (job.upload_is_directory) return in_directory(upload, base + ".upl");
-    return upload;
-  }
-  char suffix[8];
-  std::snprintf(suffix, sizeof suffix, ".%c%02x", letter, j & 0xFFu);
-  if (upload.empty()) return unplaced_output_base(s, job) + suffix;
-  if (job.upload_is_directory) return in_directory(upload, base + suffix);
-  return upload + suffix;
-}
-
-void refuse_outputs_that_are_inputs(reporter& report, file_system& files,
-                                    const split_job& job,
-                                    const std::vector<std::string>& outputs) {
-  std::optional<file_identity> source = job.source->identity();
-  if (!source) report.end(ending::source_unreadable, job.source_path);
-  for (const std::string& name : outputs) {
-    std::optional<file_identity> there = files.identity(name);
-    if (there && (there == source || there == job.send_template_identity))
-      report.end(ending::cannot_write, name);
-  }
-}
-
-namespace {
-
-bool part_selected(const split_inputs& in, const split_plan& plan, unsigned j) {
-  return !plan.has(OPT_RANGE) || in.part_wanted[j];
-}
-
-// The bytes of the source that part j holds: the last part is shorter.
-std::int64_t part_data_size(const split_plan& plan, unsigned j) {
-  const std::int64_t offset =
-      static_cast<std::int64_t>(j - 1) * plan.split_size;
-  return j == static_cast<unsigned>(plan.part_count) ? plan.file_length - offset
-                                                     : plan.split_size;
-}
-
 // The bytes of the source that writing parts 1 to last reads: those of
 // the parts written, and in the new style those of the parts before, which
 // the whole-file CRC runs through.
-std::int64_t bytes_to_read(const split_inputs& in, const split_plan& plan,
-                           unsigned last) {
+std::int64_t bytes_to_read(const split_inputs& in, unsigned last) {
   std::int64_t bytes = 0;
   for (unsigned j = 1; j <= last; ++j)
-    if (in.s.new_format || part_selected(in, plan, j))
-      bytes += part_data_size(plan, j);
+    if (in.s.new_format || part_selected(in, j))
+      bytes += part_data_size(in.plan, j);
   return bytes;
 }
 
 // The last part the run writes: the highest selected part that exists, as
 // a range may reach past the count ("-r 2,9" of five parts).
-unsigned last_written_part(const split_inputs& in, const split_plan& plan) {
-  auto j = static_cast<unsigned>(plan.part_count);
-  while (j > 1 && !part_selected(in, plan, j)) --j;
+unsigned last_written_part(const split_inputs& in) {
+  auto j = static_cast<unsigned>(in.plan.part_count);
+  while (j > 1 && !part_selected(in, j)) --j;
   return j;
 }
 
 // The outputs of parts 1 to last, the ones the run takes.
-std::vector<std::string> part_outputs(const split_inputs& in,
-                                      const split_job& job, unsigned last) {
-  const split_plan& plan = job.plan;
-  const char letter = plan.has(OPT_BIN) ? 'u' : 'b';
-  if (plan.has(OPT_UPLOAD_SINGLE)) return {output_name(in.s, job, letter, 1)};
+std::vector<std::string> part_outputs(const split_inputs& in, unsigned last) {
+  const char letter = in.plan.has(OPT_BIN) ? 'u' : 'b';
+  if (in.plan.has(OPT_UPLOAD_SINGLE))
+    return {output_name(in.outputs, letter, 1)};
   std::vector<std::string> names;
   for (unsigned j = 1; j <= last; ++j)
-    if (part_selected(in, plan, j))
-      names.push_back(output_name(in.s, job, letter, j));
+    if (part_selected(in, j))
+      names.push_back(output_name(in.outputs, letter, j));
   return names;
-}
-
-// Checksums of one part's data, folded in one pass as it is copied.
-struct data_sums {
-  std::uint32_t crc32_acc = 0xFFFFFFFFu;
-  std::uint16_t crc16 = 0;
-};
-
-// What ends a split, and the name its message shows.
-struct split_failure {
-  ending end;
-  std::string arg;
-  /// The source was not what its size said when the split began: the
-  /// outputs already moved into place describe another file, and go too.
-  bool withdraw = false;
-};
-
-// An output the split has moved into place, as the file it was then.
-struct placed_output {
-  std::string name;
-  std::optional<file_identity> id;
-};
-
-// Whether the source still ends where its size said when the split began:
-// its last byte there and none behind it. Reading the parts finds a source
-// that ends early; this finds one that goes on behind its end (it grew, or
-// the system shows it smaller than it is, as a file of /proc of size 0),
-// and one cut short behind the parts a range takes. Nullopt when it cannot
-// be read.
-std::optional<bool> ends_as_measured(file& source, std::int64_t length) {
-  std::uint8_t probe[2];
-  const std::int64_t at = length > 0 ? length - 1 : 0;
-  const std::int64_t got = source.read_at(at, probe, sizeof probe);
-  if (got < 0) return std::nullopt;
-  return got == length - at;
 }
 
 // Removes what the split moved into place, as long as each name is still
@@ -156,371 +54,22 @@ void withdraw(file_system& files, const std::vector<placed_output>& placed) {
     remove_if_same(files, out.name, out.id);
 }
 
-// What the threads of one split share. The running CRC and the failure
-// are touched only by the thread whose turn it is.
-struct split_shared {
-  explicit split_shared(unsigned last_part)
-      : last(last_part), sequence(last_part) {}
-
-  const unsigned last;  // the last part written
-  part_sequence sequence;
-  // One upload file written by several threads: made before they start,
-  // each part written at the offset the layout gives it, moved into place
-  // in the last part's turn; or, when recovery parts follow, left open for
-  // them, which begin at its laid-out length.
-  bool upload_by_offset = false;
-  bool keep_upload = false;
-  staged_file* upload = nullptr;
-  std::vector<std::int64_t> upload_at;  // by part number
-  std::int64_t upload_bin_offset = 0;
-  // The length of the parts in it, as laid out.
-  std::int64_t upload_length = 0;
-  std::uint32_t whole_crc = 0;        // finished CRC-32 of the finished parts
-  std::vector<placed_output> placed;  // in number order
-  std::optional<split_failure> failure;
-};
-
-// Writes parts as the sequence hands them out: the header and the data at
-// once, the trailer and the late fields in the part's turn, when the CRC of
-// everything before it is known. Each thread of a split has one, with
-// buffers of its own.
-class part_writer {
- public:
-  part_writer(const split_inputs& in, split_job& job, split_shared& shared,
-              std::uint32_t now_dostime)
-      : in_(in),
-        job_(job),
-        plan_(job.plan),
-        shared_(shared),
-        source_(*job.source, in_buffer_),
-        new_style_(in.s.new_format),
-        bin_(plan_.has(OPT_BIN)),
-        single_(plan_.has(OPT_UPLOAD_SINGLE)),
-        letter_(bin_ ? 'u' : 'b'),
-        now_dostime_(now_dostime) {}
-
-  /// Lays out one upload file that several threads write (shared.upload_at).
-  void lay_out_upload_file() { lay_out_upload(); }
-
-  // A part that fails ends the split in its turn: the parts before it are
-  // finished, no part after it is.
-  void run_parts() {
-    while (unsigned j = shared_.sequence.take()) {
-      std::optional<split_failure> failed = attempt([&] { begin_part(j); });
-      if (!shared_.sequence.await_turn(j)) return;
-      if (!failed) failed = attempt([&] { end_part(j); });
-      if (failed) {
-        shared_.failure = std::move(failed);
-        shared_.sequence.stop();
-        return;
-      }
-      shared_.sequence.finish(j);
-    }
-  }
-
- private:
-  const settings& opts() const { return in_.s; }
-
-  template <typename Step>
-  static std::optional<split_failure> attempt(Step&& step) {
-    try {
-      step();
-      return std::nullopt;
-    } catch (split_failure& f) {
-      return std::move(f);
-    }
-  }
-
-  [[noreturn]] void source_failed() {
-    throw split_failure{ending::source_unreadable, job_.source_path};
-  }
-  [[noreturn]] void source_changed() {
-    throw split_failure{ending::source_unreadable, job_.source_path, true};
-  }
-  [[noreturn]] void output_failed() {
-    throw split_failure{ending::cannot_write, name_};
-  }
-
-  bool wanted(unsigned j) const { return part_selected(in_, plan_, j); }
-
-  // Copies size bytes from the source to out (or nowhere), folding them in
-  // the same pass as they are copied.
-  void copy_data(std::int64_t size, output_stream* out, bool want_crc32,
-                 bool want_crc16, data_sums& sums) {
-    assert(want_crc32 || want_crc16);
-    auto copy_folding = [&](void* dest, const void* src, std::size_t n) {
-      if (!want_crc32) {
-        sums.crc16 = crc16_fold_copy(sums.crc16, dest, src, n);
-        return;
-      }
-      sums.crc32_acc = crc32_fold_copy(sums.crc32_acc, dest, src, n);
-      if (want_crc16) sums.crc16 = crc16_fold(sums.crc16, dest, n);
-    };
-    while (size > 0) {
-      std::span<const std::uint8_t> block =
-          source_.next_block(static_cast<std::size_t>(
-              std::min<std::int64_t>(size, stream_buffer_size)));
-      if (block.empty()) {
-        if (source_.failed()) source_failed();
-        source_changed();
-      }
-      if (out != nullptr) {
-        out->write_with(block, copy_folding);
-      } else {
-        if (want_crc32)
-          sums.crc32_acc =
-              crc32_fold(sums.crc32_acc, block.data(), block.size());
-        if (want_crc16)
-          sums.crc16 = crc16_fold(sums.crc16, block.data(), block.size());
-      }
-      size -= static_cast<std::int64_t>(block.size());
-      in_.progress.advance(static_cast<std::int64_t>(block.size()));
-    }
-  }
-
-  // What stands in front of part j's data of size bytes: the send command,
-  // the AUTOBIN lines and the part header, and where in it the fields and
-  // lines are that are looked up later.
-  struct part_front {
-    std::string bytes;
-    std::string header;
-    std::int64_t header_at = 0;
-    std::int64_t crc_field = -1;      // the AUTOBIN CRC field, -1 without
-    std::int64_t signature_end = -1;  // behind the signature line
-  };
-
-  part_front front_of(unsigned j, std::int64_t size) const {
-    const auto count = static_cast<unsigned>(plan_.part_count);
-    const bool last = j == count;
-    part_front f;
-    if (!plan_.no_split) {
-      if (new_style_) {
-        part_header h;
-        h.part_number = j;
-        h.part_count = count;
-        h.split_size = plan_.split_size;
-        h.total_length = plan_.file_length;
-        h.file_name = job_.header_name;
-        h.timestamp_text = job_.timestamp_text;
-        f.header = part_header_bytes(h);
-      } else {
-        f.header = old_part_header_bytes(count, j, job_.header_name, last,
-                                         job_.source_dostime, 0);
-      }
-    }
-    if (bin_) {
-      std::string lead;
-      if (plan_.has(OPT_SEND))
-        lead += send_command_bytes(opts(), job_.send_template, target(), j);
-      if (!plan_.no_split)
-        lead += bin_title_line(opts().line_sep, j, count, job_.header_name,
-                               plan_.split_size);
-      bin_front bin = bin_front_of(
-          std::move(lead), opts().line_sep,
-          static_cast<std::int64_t>(f.header.size()) + size + trailer_size(),
-          plan_.no_split ? job_.source_dostime : now_dostime_, bin_name(j));
-      f.bytes = std::move(bin.bytes);
-      f.crc_field = bin.crc_field;
-      f.signature_end = bin.signature_end;
-    }
-    f.header_at = static_cast<std::int64_t>(f.bytes.size());
-    f.bytes += f.header;
-    return f;
-  }
-
-  std::int64_t trailer_size() const {
-    return plan_.no_split || !new_style_ ? 0 : part_trailer_size;
-  }
-
-  std::int64_t data_size(unsigned j) const { return part_data_size(plan_, j); }
-
-  output_stream& out() {
-    return shared_.upload_by_offset ? *part_out_ : out_.out();
-  }
-
-  // Everything of part j that needs no other part: what stands in front of
-  // the data, and the data. A part that is not written still runs through
-  // the whole-file CRC in the new style; the old style has none.
-  void begin_part(unsigned j) {
-    const std::int64_t offset =
-        static_cast<std::int64_t>(j - 1) * plan_.split_size;
-    size_ = data_size(j);
-    sums_ = data_sums{};
-    source_.seek(offset);
-    if (!wanted(j)) {
-      if (new_style_) copy_data(size_, nullptr, true, false, sums_);
-      return;
-    }
-
-    if (shared_.upload_by_offset) {
-      name_ = output_name(opts(), job_, letter_, j);
-      part_out_.emplace(shared_.upload->handle(), out_buffer_,
-                        shared_.upload_at[j]);
-      bin_offset_ = shared_.upload_bin_offset;
-    } else if (!out_.is_open()) {
-      name_ = output_name(opts(), job_, letter_, j);
-      if (!out_.create(in_.files, name_, out_buffer_)) output_failed();
-    }
-    output_stream& out = this->out();
-
-    part_front front = front_of(j, size_);
-    const std::int64_t at = out.position();
-    if (bin_ && bin_offset_ == 0) bin_offset_ = at + front.signature_end;
-    crc_field_ = front.crc_field < 0 ? -1 : at + front.crc_field;
-    header_pos_ = at + front.header_at;
-    header_ = std::move(front.header);
-    out.write(front.bytes);
-    const bool want_crc32 = new_style_ && !plan_.no_split;
-    const bool want_crc16 = bin_ || (!new_style_ && !plan_.no_split);
-    copy_data(size_, &out, want_crc32, want_crc16, sums_);
-  }
-
-  /// Where each part the run writes stands in one upload file, and the
-  /// offset behind the first "#BIN#" line, which the padding counts from:
-  /// every byte in front of a part's data is known before the data is.
-  void lay_out_upload() {
-    shared_.upload_at.assign(shared_.last + 1, -1);
-    std::int64_t at = 0;
-    for (unsigned j = 1; j <= shared_.last; ++j) {
-      if (!wanted(j)) continue;
-      shared_.upload_at[j] = at;
-      const std::int64_t size = data_size(j);
-      part_front front = front_of(j, size);
-      if (bin_ && shared_.upload_bin_offset == 0)
-        shared_.upload_bin_offset = at + front.signature_end;
-      at +=
-          static_cast<std::int64_t>(front.bytes.size()) + size + trailer_size();
-      if (bin_ && plan_.has(OPT_PAD))
-        at += static_cast<std::int64_t>(
-            bin_padding(shared_.upload_bin_offset).size());
-    }
-    shared_.upload_length = at;
-  }
-
-  // The rest of part j, in its turn: the whole-file CRC up to its end, the
-  // trailer, the fields filled in late; then the file moves into place.
-  void end_part(unsigned j) {
-    // The last part the run writes is moved into place only when the
-    // source ends where it did when measured.
-    if (j == shared_.last) {
-      const std::optional<bool> ends =
-          ends_as_measured(*job_.source, plan_.file_length);
-      if (!ends) source_failed();
-      if (!*ends) source_changed();
-    }
-    if (new_style_)
-      shared_.whole_crc = crc32_combine(shared_.whole_crc, ~sums_.crc32_acc,
-                                        static_cast<std::uint64_t>(size_));
-    if (!wanted(j)) return;
-    const auto count = static_cast<unsigned>(plan_.part_count);
-    const bool last = j == count;
-    output_stream& out = this->out();
-
-    std::string tail;
-    if (!plan_.no_split) {
-      if (new_style_) {
-        tail = part_trailer_bytes(~shared_.whole_crc, sums_.crc32_acc);
-        out.write(tail);
-      } else {
-        patch_old_part_crc(out, header_pos_ + old_part_crc_offset, sums_.crc16);
-        header_ = old_part_header_bytes(count, j, job_.header_name, last,
-                                        job_.source_dostime, sums_.crc16);
-      }
-    }
-
-    if (bin_) {
-      const std::string field =
-          bin_crc_field_for(header_, sums_.crc16, size_, tail);
-      out.patch(crc_field_, field.data(), field.size());
-      if (single_ && plan_.has(OPT_PAD)) out.write(bin_padding(bin_offset_));
-    }
-
-    if (shared_.upload_by_offset) {
-      if (!out.flush()) output_failed();
-      part_out_.reset();
-      if (j == shared_.last && !shared_.keep_upload &&
-          shared_.upload->commit(durability::none) != commit_result::done)
-        output_failed();
-      return;
-    }
-    if (out.failed()) output_failed();
-    if (single_ && j != shared_.last) return;
-    placed_output placed{name_, out_.handle().identity()};
-    if (out_.commit(durability::none) != commit_result::done) output_failed();
-    shared_.placed.push_back(std::move(placed));
-  }
-
-  std::string bin_name(unsigned j) const {
-    const path_parts& parts = job_.path_parts;
-    if (!plan_.no_split) return part_file_name(parts.name, j);
-    return parts.ext.empty() ? parts.name : parts.name + "." + parts.ext;
-  }
-
-  send_target target() const {
-    return {job_.path_parts.name, job_.path_parts.ext, job_.header_name,
-            static_cast<std::uint32_t>(plan_.part_count), plan_.no_split};
-  }
-
-  const split_inputs& in_;
-  split_job& job_;
-  const split_plan& plan_;
-  split_shared& shared_;
-  page_buffer in_buffer_{stream_buffer_size};
-  page_buffer out_buffer_{shared_.upload_by_offset ? upload_write_size
-                                                   : stream_buffer_size};
-  input_stream source_;
-  const bool new_style_;
-  const bool bin_;
-  const bool single_;
-  const char letter_;
-  const std::uint32_t now_dostime_;
-  std::int64_t bin_offset_ = 0;
-  std::string name_;
-  staged_file out_;
-  std::optional<output_stream> part_out_;  // part j in a shared upload file
-
-  // The part between its beginning and its end.
-  std::int64_t size_ = 0;
-  data_sums sums_;
-  std::string header_;
-  std::int64_t header_pos_ = 0;
-  std::int64_t crc_field_ = -1;
-};
-
 }  // namespace
-
-void report_created(reporter& report, const settings& s, const split_job& job,
-                    unsigned recovery_parts) {
-  if (recovery_parts > 0) {
-    report.messages.msg_arg1 = std::to_string(recovery_parts);
-    report.messages.msg_arg2 =
-        std::to_string(recovery_data_size(job.plan.split_size));
-    report.show(note::recovery_parts_created);
-  }
-  if (job.plan.has(OPT_UPLOAD_SINGLE)) {
-    report.show(note::upload_file_created);
-    if (!s.upload_name.empty()) {
-      report.messages.msg_arg1 = output_name(s, job, 'u', 1);
-      report.show(note::upload_file_name);
-    } else {
-      report.messages.msg_arg1 = unplaced_output_base(s, job);
-      report.show(note::upload_file_base);
-    }
-  }
-  report.show(note::done);
-  if (job.plan.has(OPT_BIN)) report.show(note::send_binary);
-}
 
 std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
                                          const part_selection& part_wanted,
-                                         split_job& job, open_upload* kept) {
-  const split_plan& plan = job.plan;
-  const split_inputs in{s, part_wanted, run.files, run.progress};
-  const unsigned last = last_written_part(in, plan);
-  refuse_outputs_that_are_inputs(run.report, run.files, job,
-                                 part_outputs(in, job, last));
-  const std::uint32_t now_dostime =
-      plan.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0;
+                                         const planned_split& split,
+                                         open_upload* kept) {
+  const split_plan& plan = split.source.plan;
+  const split_inputs in{
+      s,         part_wanted, plan, split.reading, split.outputs,
+      run.files, run.progress};
+  const unsigned last = last_written_part(in);
+  refuse_outputs_that_are_inputs(run.report, run.files, split.reading,
+                                 split.sender, part_outputs(in, last));
+  const part_framing framing{
+      s, split.source, split.sender.text,
+      plan.has(OPT_BIN) ? dos_time_from_unix(run.clock()) : 0};
   const unsigned threads =
       split_threads_for(plan, last, run.threads, run.threads_by_work);
 
@@ -535,19 +84,19 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
     shared.upload = kept != nullptr ? &kept->file : &upload;
     page_buffer& buffer = kept != nullptr ? kept->buffer : upload_buffer;
     const std::string name =
-        output_name(s, job, plan.has(OPT_BIN) ? 'u' : 'b', 1);
+        output_name(split.outputs, plan.has(OPT_BIN) ? 'u' : 'b', 1);
     if (!shared.upload->create(run.files, name, buffer))
       run.report.end(ending::cannot_write, name);
-    part_writer(in, job, shared, now_dostime).lay_out_upload_file();
+    shared.upload_parts = lay_out_upload(framing, part_wanted, last);
     // Its room set aside at once, the threads' writes only fill it.
-    shared.upload->handle().reserve(shared.upload_length);
+    shared.upload->handle().reserve(shared.upload_parts.length);
   }
   run.progress.begin(plan.has(OPT_UPLOAD_SINGLE) ? progress_stage::upload_file
                                                  : progress_stage::splitting,
-                     bytes_to_read(in, plan, last));
+                     bytes_to_read(in, last));
   run_on_threads(threads, thread_work::shared, [&](unsigned) {
     try {
-      part_writer(in, job, shared, now_dostime).run_parts();
+      write_parts_in_turn(in, framing, shared);
     } catch (...) {
       // The others stop at their next part.
       shared.sequence.stop();
@@ -559,8 +108,8 @@ std::optional<std::uint32_t> write_parts(run_services& run, const settings& s,
     run.report.end(shared.failure->end, shared.failure->arg);
   }
   if (kept != nullptr) {
-    kept->end = shared.upload_length;
-    kept->bin_offset = shared.upload_bin_offset;
+    kept->end = shared.upload_parts.length;
+    kept->bin_offset = shared.upload_parts.bin_offset;
   }
   if (!s.new_format || last != static_cast<unsigned>(plan.part_count))
     return std::nullopt;

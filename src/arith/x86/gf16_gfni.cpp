@@ -26,8 +26,16 @@ struct gfni {
 
   QX_GF16_TARGET static tables load(const gf16_multiplier& f) {
     tables r;
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
       r.m[i] = _mm512_set1_epi64(static_cast<long long>(f.bit_matrix[i]));
+#if defined(__clang__)
+      // clang 14 at -O2 gave wrong products for the last words of a fold,
+      // those taken through a block of zeros (the kernel tests of every
+      // length show it); with the matrices' values hidden from its
+      // optimizer it gives the right ones.
+      asm("" : "+v"(r.m[i]));
+#endif
+    }
     return r;
   }
 

@@ -1,4 +1,4 @@
-#include "split/recovery_writer.h"
+#include "split/recovery_stripes.h"
 
 #include <gtest/gtest.h>
 
