@@ -27,8 +27,8 @@ using group_take_up = std::function<void(const std::vector<recovery_file*>&)>;
 /// whole-file CRC decided first, then from the recovery parts of another
 /// one, each made the try's by take_up. On done the parts hold the
 /// rebuilt file; where none holds, the first group is taken up again, and
-/// the outcome is refuted only where the first could rebuild every part
-/// but its rebuild was refuted.
+/// the outcome is refuted where a rebuild was refuted and the first group
+/// lacked no part.
 group_rebuild rebuild_by_groups(set_try& t, set_survey& survey,
                                 rebuilt_file& file, unsigned threads,
                                 progress_line& progress,
