@@ -8,26 +8,14 @@
 
 #include "support/patterned.h"
 #include "support/reference_parts.h"
+#include "support/sound_block.h"
 
 namespace qx {
 namespace {
 
 using testing::patterned;
 using testing::reference_crc32;
-
-// A sound block of bytes, read whole: new-style with the CRC of the file
-// up to its end that its trailer would carry, or old-style.
-block_state sound_block(const std::string& bytes, bool new_style,
-                        std::optional<std::uint32_t> so_far) {
-  block_state state(1);
-  state.slice_intact[0] = true;
-  state.slice_crc[0] = reference_crc32(bytes);
-  state.length = static_cast<std::int64_t>(bytes.size());
-  state.whole_intact = true;
-  state.new_style = new_style;
-  state.running_crc = so_far;
-  return state;
-}
+using testing::sound_block;
 
 TEST(BlockChain, FoldsTheBlocksIntoTheFileUpToEachEnd) {
   const std::string file = patterned(2500, 7);

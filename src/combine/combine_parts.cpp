@@ -1,6 +1,5 @@
 #include "combine/combine_parts.h"
 
-#include <algorithm>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -10,14 +9,13 @@
 #include "combine/chain_search.h"
 #include "combine/file_fates.h"
 #include "combine/first_part_check.h"
-#include "combine/rebuild_attempts.h"
+#include "combine/group_rebuild.h"
 #include "combine/rebuilt_file.h"
 #include "combine/recovery_set.h"
 #include "combine/set_choice.h"
 #include "combine/set_ends.h"
-#include "combine/set_part.h"
-#include "combine/set_reader.h"
 #include "combine/set_survey.h"
+#include "combine/set_try.h"
 #include "files/filetime.h"
 #include "files/path_parts.h"
 #include "format/part_file.h"
@@ -26,11 +24,12 @@ namespace qx {
 namespace {
 
 // A combine: every file of the set's names is looked at first (set_survey),
-// the set is decided by what the files agree on (set_choice), the files
-// that hold each part are chosen (block_sources) and their data read into
-// the file being rebuilt (set_reader), lost slices are rebuilt from the
-// recovery parts (rebuild_attempts), and only then is each file removed,
-// erased or kept (file_fates, set_ends).
+// the set is decided by what the files agree on (set_choice), and each
+// set worth a try is one set_try: the files that hold each part are chosen
+// (block_sources) and their data read into the file being rebuilt
+// (set_reader), lost slices are rebuilt from the recovery parts, group by
+// group (group_rebuild, rebuild_attempts), and only then is each file
+// removed, erased or kept (file_fates, set_ends).
 class set_combiner {
  public:
   set_combiner(run_services& run, const settings& s,
@@ -45,7 +44,7 @@ class set_combiner {
     if (!lock_) stop(ending::first_part_missing, first_part_shown());
     survey_ = survey_set(run_.files, location_);
     const set_choice choice = choose_set(survey_);
-    if (choice.decided) take_up_set(*choice.decided);
+    if (choice.decided) try_.take_up_set(survey_, *choice.decided);
     // Where another set beside the one decided could be rebuilt from its
     // own files, it is tried before the run gives up on the first: the
     // decision may have gone to strangers that tied with the set. A part 1
@@ -55,16 +54,16 @@ class set_combiner {
       try_set();
       for (const set_reference& other : choice.alternatives) {
         reset();
-        take_up_set(other);
+        try_.take_up_set(survey_, other);
         try_set();
       }
       reset();
-      take_up_set(*choice.decided);
+      try_.take_up_set(survey_, *choice.decided);
       final_attempt_ = true;
     }
     refuse_first_part(run_.files, run_.report,
-                      {survey_, reference_, !set_recovery_.empty(),
-                       named_by_others_, keep(), first_part_shown()});
+                      {survey_, try_.reference, !try_.recovery.empty(),
+                       try_.named_by_others, keep(), first_part_shown()});
     attempt();
   }
 
@@ -73,7 +72,7 @@ class set_combiner {
   struct attempt_failed {};
 
   [[noreturn]] void attempt() {
-    parts_ = assign_blocks(survey_, reference_, set_recovery_);
+    try_.parts = assign_blocks(survey_, try_.reference, try_.recovery);
     start();
     read_blocks();
     finish();
@@ -94,15 +93,12 @@ class set_combiner {
 
   void reset() {
     file_.discard();
-    parts_.clear();
-    reader_.forget_used();
-    tally_ = {};
-    dos_time_ = 0;
+    try_.reset();
     survey_.forget_data();
   }
 
   bool keep() const { return s_.has(OPT_KEEP); }
-  unsigned part_count() const { return reference_.part_count; }
+  unsigned part_count() const { return try_.part_count(); }
 
   [[noreturn]] void stop(ending e, const std::string& arg) {
     file_.discard();
@@ -111,26 +107,6 @@ class set_combiner {
 
   std::string first_part_shown() const {
     return location_.shown_base + upper_part_file_suffix(1);
-  }
-
-  // The whole-file CRC that recovery parts of the set name, if any.
-  std::optional<std::uint32_t> named_whole_crc() const {
-    if (set_recovery_.empty()) return std::nullopt;
-    return reference_.whole_file_crc;
-  }
-
-  set_target target() { return {file_.out(), !set_recovery_.empty()}; }
-
-  // ---- Which set ---------------------------------------------------------
-
-  // Makes the set this try rebuilds, with its recovery parts and the
-  // slices of its code.
-  void take_up_set(const set_reference& set) {
-    reference_ = set;
-    set_recovery_ = recovery_of(survey_, reference_);
-    named_by_others_ =
-        !reference_.old_style && named_by_others(survey_, reference_.key);
-    layout_ = layout_for(reference_, set_recovery_);
   }
 
   // ---- The rebuilt file --------------------------------------------------
@@ -145,25 +121,20 @@ class set_combiner {
     return first_part_shown();
   }
 
-  bool can_rebuild() const {
-    return could_rebuild(parts_, set_recovery_, layout_.blocks,
-                         layout_.table != nullptr, part_count());
-  }
-
   void start_writing() {
     if (!file_.create(run_.files, names_))
       stop(ending::cannot_write_temporary, file_.temp_name());
   }
 
   void start() {
-    const std::string header_name = reference_.old_style
+    const std::string header_name = try_.reference.old_style
                                         ? *survey_.first_part()->old_name
-                                        : reference_.key.file_name;
+                                        : try_.reference.key.file_name;
     names_ =
         names_of_rebuilt(run_.files, s_, location_, parts_dir_, header_name);
     // A set that no recovery part can make whole is only checked: nothing
     // is written where nothing can come of it.
-    if (set_recovery_.empty() || can_rebuild()) start_writing();
+    if (try_.recovery.empty() || try_.can_rebuild()) start_writing();
     if (started_) return;
     started_ = true;
     run_.report.messages.msg_arg1 = run_named_by();
@@ -173,71 +144,46 @@ class set_combiner {
   // ---- Reading the parts -------------------------------------------------
 
   void read_blocks() {
-    for (set_part& part : parts_)
-      part.state = block_state(layout_.blocks.slice_count);
-    const set_target to = target();
-    std::int64_t place = 0;
-    run_.progress.begin(progress_stage::checking,
-                        bytes_to_read(layout_, parts_));
-    for (unsigned m = 1; m <= part_count(); ++m) {
-      if (set_recovery_.empty()) stop_at_a_stranger_in(m);
-      const block_target here{
-          to.out, to.at_layout_places
-                      ? layout_.blocks.offset(static_cast<int>(m) - 1)
-                      : place};
-      if (reader_.read_part(layout_, m, parts_[m], here, run_.progress) ==
-          block_io::write_failed)
-        stop(ending::cannot_write_temporary, file_.temp_name());
-      const block_state& state = parts_[m].state;
-      place += state.length;
-      if (file_.writing()) file_.start_write_back(here.place + state.length);
-      if (m == part_count() && !state.new_style && all_whole(parts_, m))
-        dos_time_ = state.old_time;
+    const blocks_read read = try_.read_blocks(file_, survey_, run_.progress);
+    // A later part whose magic line is wrong ends the run when it is met, as
+    // it always has, unless another file holds the part; in a try of one of
+    // several sets, it ends the try.
+    if (read.stranger != nullptr) {
+      give_up();
+      stop(ending::not_a_part_file, read.stranger->found.shown_path);
     }
-  }
-
-  // A later part whose magic line is wrong ends the run when it is met, as
-  // it always has, unless another file holds the part; in a try of one of
-  // several sets, it ends the try.
-  void stop_at_a_stranger_in(unsigned m) {
-    if (m == 1 || !parts_[m].sources.empty()) return;
-    for (const auto& p : survey_.parts)
-      if (p->slot == m && p->reading == part_reading::wrong_magic_line) {
-        give_up();
-        stop(ending::not_a_part_file, p->found.shown_path);
-      }
+    if (read.io == block_io::write_failed)
+      stop(ending::cannot_write_temporary, file_.temp_name());
   }
 
   // ---- The end -----------------------------------------------------------
 
   [[noreturn]] void finish() {
-    const bool whole = all_whole(parts_, part_count());
-    if (whole && (whole_holds(parts_, layout_.blocks, named_whole_crc()) ||
-                  other_files_hold()))
+    const bool whole = all_whole(try_.parts, part_count());
+    if (whole &&
+        (whole_holds(try_.parts, try_.layout.blocks, try_.named_whole_crc()) ||
+         other_files_hold()))
       finish_whole();
-    if (layout_.table != nullptr && whole_by_own_crcs(parts_))
+    if (try_.layout.table != nullptr && whole_by_own_crcs(try_.parts))
       read_without_table();
     // Every part there, and the whole-file CRC decided on is not theirs:
     // recovery parts that name another one may yet hold up the file.
-    if (whole && recovery_groups(survey_, reference_, set_recovery_).size() < 2)
+    if (whole &&
+        recovery_groups(survey_, try_.reference, try_.recovery).size() < 2)
       wrong_rebuild();
-    if (set_recovery_.empty() && !whole) report_failure();
+    if (try_.recovery.empty() && !whole) report_failure();
     rebuild();
   }
 
   // Whether a chain of other files of the parts makes the set's file; the
   // files chosen are then in place.
   bool other_files_hold() {
-    switch (read_other_files(reader_, layout_, target(), named_whole_crc(),
-                             parts_)) {
-      case chain_found::yes:
-        return true;
-      case chain_found::no:
-        return false;
-      case chain_found::write_failed:
-        break;
-    }
-    stop(ending::cannot_write_temporary, file_.temp_name());
+    const chain_found found =
+        read_other_files(try_.reader, try_.layout, try_.target(file_.out()),
+                         try_.named_whole_crc(), try_.parts);
+    if (found == chain_found::write_failed)
+      stop(ending::cannot_write_temporary, file_.temp_name());
+    return found == chain_found::yes;
   }
 
   // Recovery parts never cost a part: where their table refuses parts
@@ -246,69 +192,45 @@ class set_combiner {
   // where their chain holds the file is whole without them. Otherwise the
   // table is taken up again for the rebuild.
   void read_without_table() {
-    const set_layout tabled = layout_;
-    layout_ = untabled_layout(reference_);
+    const set_layout tabled = try_.layout;
+    try_.layout = untabled_layout(try_.reference);
     read_blocks();
-    if (all_whole(parts_, part_count()) &&
-        (chain_holds(parts_, layout_.blocks) || other_files_hold()))
+    if (all_whole(try_.parts, part_count()) &&
+        (chain_holds(try_.parts, try_.layout.blocks) || other_files_hold()))
       finish_whole();
-    layout_ = tabled;
+    try_.layout = tabled;
     read_blocks();
   }
 
   // Every part was there and sound, and the whole-file CRC holds.
   [[noreturn]] void finish_whole() {
-    tally_.whole_crc = whole_crc(parts_, layout_.blocks);
-    std::int64_t written = 0;
-    for (unsigned m = 1; m <= part_count(); ++m)
-      written += block_length(parts_[m].state, layout_.blocks,
-                              static_cast<int>(m) - 1);
-    finish_file(written);
+    try_.tally.whole_crc = whole_crc(try_.parts, try_.layout.blocks);
+    finish_file(try_.blocks_length());
   }
 
   // The set is rebuilt from its recovery parts: from those of the whole-file
   // CRC decided first, then from the recovery parts of another one.
   [[noreturn]] void rebuild() {
-    const std::vector<std::vector<recovery_file*>> groups =
-        recovery_groups(survey_, reference_, set_recovery_);
-    unsigned needed = 0;
-    bool refuted = false;
-    for (std::size_t g = 0; g < groups.size(); ++g) {
-      if (g > 0) take_up_group(groups[g]);
-      const rebuild_scene scene{file_.out(),   layout_.blocks,
-                                layout_.table, reference_.whole_file_crc,
-                                part_count(),  run_.threads,
-                                run_.progress};
-      const std::vector<recovery_file*> suspects = tally_.suspects;
-      tally_ = {};
-      tally_.suspects = suspects;
-      switch (rebuild_from(scene, set_recovery_, parts_, tally_)) {
-        case rebuild_outcome::done:
-          finish_file(reference_.key.total_length);
-        case rebuild_outcome::write_failed:
-          stop(ending::cannot_write_temporary, file_.temp_name());
-        case rebuild_outcome::refuted:
-          refuted = true;
-          break;
-        case rebuild_outcome::short_of_parts:
-          break;
-      }
-      if (g == 0) needed = tally_.short_by;
-    }
-    if (groups.size() > 1) take_up_group(groups.front());
-    if (refuted && needed == 0) wrong_rebuild();
-    report_failure(std::max(needed, 1u));
+    const group_rebuild result =
+        rebuild_by_groups(try_, survey_, file_, run_.threads, run_.progress,
+                          [this](const std::vector<recovery_file*>& group) {
+                            take_up_group(group);
+                          });
+    if (result.outcome == rebuild_outcome::done)
+      finish_file(try_.reference.key.total_length);
+    if (result.outcome == rebuild_outcome::write_failed)
+      stop(ending::cannot_write_temporary, file_.temp_name());
+    if (result.outcome == rebuild_outcome::refuted) wrong_rebuild();
+    report_failure(result.needed);
   }
 
   // Makes group the set's recovery parts and reads the data again against
   // its slice table.
   void take_up_group(const std::vector<recovery_file*>& group) {
-    set_recovery_ = group;
-    reference_.whole_file_crc = group.front()->header.whole_file_crc;
-    layout_ = layout_for(reference_, set_recovery_);
+    try_.take_up_group(group);
     // Where the recovery parts first decided on could make nothing, the
     // set was only checked: these may.
-    if (!file_.writing() && can_rebuild()) start_writing();
+    if (!file_.writing() && try_.can_rebuild()) start_writing();
     read_blocks();
   }
 
@@ -319,36 +241,33 @@ class set_combiner {
   }
 
   set_fates fates_for(bool rebuilt) const {
-    const set_outcome outcome{
-        survey_,        reference_,       set_recovery_, parts_,
-        layout_.blocks, reader_.used(),   tally_.used,   tally_.suspects,
-        keep(),         named_by_others_, rebuilt,       tally_.whole_crc};
-    return decide_fates(outcome);
+    return decide_fates(try_.outcome(survey_, keep(), rebuilt));
   }
 
   [[noreturn]] void report_failure(unsigned parts_needed = 0) {
     give_up();
     file_.discard();
     set_fates fates = fates_for(false);
-    end_missing(
-        run_, location_, survey_, fates,
-        {names_.name, parts_, parts_needed, reference_.key, set_recovery_});
+    end_missing(run_, location_, survey_, fates,
+                {names_.name, try_.parts, parts_needed, try_.reference.key,
+                 try_.recovery});
   }
 
   [[noreturn]] void finish_file(std::int64_t written) {
     // The time is set on the file this run wrote, and reaches the disk with
     // its data before the file takes its name.
     if (!s_.has(OPT_NODATE) &&
-        set_filetime(file_.handle(), dos_time_,
-                     reference_.key.timestamp_text) != filetime_result::ok) {
+        set_filetime(file_.handle(), try_.dos_time,
+                     try_.reference.key.timestamp_text) !=
+            filetime_result::ok) {
       run_.report.messages.msg_arg1 = names_.path;
       run_.report.show(note::timestamp_not_set);
     }
     const std::optional<file_identity> rebuilt_id = file_.handle().identity();
-    reader_.read_unread_sources(layout_, parts_);
+    try_.reader.read_unread_sources(try_.layout, try_.parts);
     set_fates fates = fates_for(true);
     end_rebuilt(run_, location_, survey_, fates, file_,
-                {names_.path, written, tally_.rebuilt, keep(), rebuilt_id,
+                {names_.path, written, try_.tally.rebuilt, keep(), rebuilt_id,
                  part_count()});
   }
 
@@ -359,18 +278,9 @@ class set_combiner {
   std::unique_ptr<file> lock_;  // part 1 or a recovery part, to the end
   set_survey survey_;
 
-  set_reference reference_;
-  std::vector<recovery_file*> set_recovery_;
-  bool named_by_others_ = false;  // not part 1 but the others named the set
-  bool final_attempt_ = true;     // whether a failure ends the run
-  bool started_ = false;          // message 107 shown
-  set_layout layout_;
-
-  set_parts parts_;
-  set_reader reader_;
-  rebuild_tally tally_;
-  std::uint32_t dos_time_ = 0;
-
+  set_try try_;
+  bool final_attempt_ = true;  // whether a failure ends the run
+  bool started_ = false;       // message 107 shown
   rebuilt_names names_;
   rebuilt_file file_;
 };
